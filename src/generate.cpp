@@ -1,0 +1,8 @@
+#include "generate.hpp"
+
+namespace morvane {
+
+// Placeholder until the generator lands.
+syntax::TokenStream expand(const Struct&) { return {}; }
+
+}  // namespace morvane

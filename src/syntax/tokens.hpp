@@ -1,0 +1,110 @@
+// The token model: spans as handles, token trees and cheap-to-copy streams.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace syntax {
+
+// A span is a handle. 0 is the invocation's call site; other values index a
+// table kept by whoever made the tokens (the compiler adapter, or a SourceMap
+// for text lexed here).
+struct Span {
+  std::uint32_t id = 0;
+  friend bool operator==(Span, Span) = default;
+};
+inline constexpr Span call_site{};
+
+enum class TokenKind : std::uint8_t { Ident, Punct, Literal, Group };
+enum class Spacing : std::uint8_t { Alone, Joint };
+enum class Delimiter : std::uint8_t { Parenthesis, Brace, Bracket, None };
+
+struct TokenTree;
+
+// A sequence of token trees. Copies share their storage; a stream is copied
+// on write, so a copy is cheap and behaves like an independent value.
+// Destruction is iterative, so arbitrarily deep nesting is safe.
+class TokenStream {
+ public:
+  TokenStream() = default;
+  TokenStream(const TokenStream&) = default;
+  TokenStream(TokenStream&&) noexcept = default;
+  TokenStream& operator=(const TokenStream&) = default;
+  TokenStream& operator=(TokenStream&&) noexcept = default;
+  ~TokenStream();
+
+  std::size_t size() const;
+  bool empty() const { return size() == 0; }
+  const TokenTree& operator[](std::size_t i) const;
+  const TokenTree* begin() const;
+  const TokenTree* end() const;
+
+  void push(TokenTree tree);
+  void append(const TokenStream& other);
+  void reserve(std::size_t n);
+
+  // The shared storage, for cursors that must keep it alive (may be null).
+  const std::shared_ptr<std::vector<TokenTree>>& storage() const { return trees_; }
+
+ private:
+  void make_unique();
+  std::shared_ptr<std::vector<TokenTree>> trees_;
+};
+
+struct TokenTree {
+  TokenKind kind = TokenKind::Punct;
+  Spacing spacing = Spacing::Alone;            // punctuation only
+  Delimiter delimiter = Delimiter::None;       // groups only
+  Span span;                                   // a group's whole span
+  Span open;                                   // groups only
+  Span close;                                  // groups only
+  std::string text;                            // identifier (with `r#`), punctuation character, literal as written
+  TokenStream stream;                          // a group's contents
+
+  static TokenTree ident(std::string text, Span span);
+  static TokenTree punct(char c, Spacing spacing, Span span);
+  static TokenTree literal(std::string text, Span span);
+  static TokenTree group(Delimiter d, TokenStream contents, Span span, Span open, Span close);
+  static TokenTree group(Delimiter d, TokenStream contents, Span span) {
+    return group(d, std::move(contents), span, span, span);
+  }
+
+  bool is_ident() const { return kind == TokenKind::Ident; }
+  bool is_ident(std::string_view word) const { return kind == TokenKind::Ident && text == word; }
+  bool is_punct() const { return kind == TokenKind::Punct; }
+  bool is_punct(char c) const { return kind == TokenKind::Punct && text.size() == 1 && text[0] == c; }
+  bool is_literal() const { return kind == TokenKind::Literal; }
+  bool is_group() const { return kind == TokenKind::Group; }
+  bool is_group(Delimiter d) const { return kind == TokenKind::Group && delimiter == d; }
+  char punct_char() const { return text.empty() ? '\0' : text[0]; }
+  // The span at which an error on this token is placed: a group's opening delimiter.
+  Span error_span() const { return kind == TokenKind::Group ? open : span; }
+};
+
+inline std::size_t TokenStream::size() const { return trees_ ? trees_->size() : 0; }
+inline const TokenTree& TokenStream::operator[](std::size_t i) const { return (*trees_)[i]; }
+inline const TokenTree* TokenStream::begin() const { return trees_ ? trees_->data() : nullptr; }
+inline const TokenTree* TokenStream::end() const { return trees_ ? trees_->data() + trees_->size() : nullptr; }
+
+// Line and column (both 1-based) of spans made for lexed text.
+struct SourceLocation {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+};
+
+// The span table of text lexed outside the compiler. Handle 0 stays the call
+// site; every other handle records where its token starts.
+class SourceMap {
+ public:
+  SourceMap();
+  Span add(SourceLocation where);
+  SourceLocation location(Span span) const;  // {0, 0} for the call site or an unknown handle
+ private:
+  std::vector<SourceLocation> locations_;
+};
+
+}  // namespace syntax

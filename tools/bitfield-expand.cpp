@@ -1,0 +1,2 @@
+// Command-line driver for tests, benchmarks and debugging.
+int main() { return 0; }
