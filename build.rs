@@ -1,0 +1,89 @@
+//! Compiles the C++ engine under `src/` into a static library linked into the
+//! macro. `CXX` and `CXXFLAGS` choose the compiler and add flags, as for any
+//! `cc` build.
+
+use std::path::{Path, PathBuf};
+use std::process::{Command, Stdio};
+
+/// The engine's optimisation level, whatever the profile: the engine runs
+/// once per invocation inside the compiler, so its build time and its speed
+/// are both paid by every user.
+const ENGINE_OPT_LEVEL: u32 = 1;
+
+fn main() {
+    let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let src = root.join("src");
+    let mut sources = Vec::new();
+    collect_sources(&src, &mut sources);
+    sources.sort();
+
+    println!("cargo:rerun-if-changed=build.rs");
+    println!("cargo:rerun-if-changed=src");
+    for var in ["CXX", "CXXFLAGS"] {
+        println!("cargo:rerun-if-env-changed={var}");
+    }
+
+    let mut build = cc::Build::new();
+    build
+        .cpp(true)
+        .include(&src)
+        .flag("-std=c++20")
+        .warnings(false) // the flags below, without cc's own additions
+        .flag("-Wall")
+        .flag("-Wextra")
+        .opt_level(ENGINE_OPT_LEVEL)
+        .debug(false)
+        .files(&sources);
+
+    check_compiler(&build);
+    build.compile("morvane_engine");
+}
+
+/// Every `.cpp` file under `dir`, each reported to cargo so that an edit
+/// rebuilds the engine.
+fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
+    let mut pending = vec![dir.to_path_buf()];
+    while let Some(dir) = pending.pop() {
+        let entries = match std::fs::read_dir(&dir) {
+            Ok(entries) => entries,
+            Err(error) => fail(&format!("cannot read {}: {error}", dir.display())),
+        };
+        for entry in entries.flatten() {
+            let path = entry.path();
+            if path.is_dir() {
+                println!("cargo:rerun-if-changed={}", path.display());
+                pending.push(path);
+            } else if path.extension().map_or(false, |ext| ext == "cpp" || ext == "hpp") {
+                println!("cargo:rerun-if-changed={}", path.display());
+                if path.extension().map_or(false, |ext| ext == "cpp") {
+                    out.push(path);
+                }
+            }
+        }
+    }
+}
+
+/// Stops with one line when the C++ compiler cannot be run.
+fn check_compiler(build: &cc::Build) {
+    let compiler = match build.try_get_compiler() {
+        Ok(compiler) => compiler,
+        Err(error) => fail(&format!("no C++ compiler found ({error}); install one or set CXX")),
+    };
+    let ran = Command::new(compiler.path())
+        .arg("--version")
+        .stdin(Stdio::null())
+        .stdout(Stdio::null())
+        .stderr(Stdio::null())
+        .status();
+    if !matches!(ran, Ok(status) if status.success()) {
+        fail(&format!(
+            "the C++ compiler `{}` cannot be run; install a C++20 compiler (g++ or clang++) or set CXX",
+            compiler.path().display()
+        ));
+    }
+}
+
+fn fail(message: &str) -> ! {
+    eprintln!("error: morvane-macros: {message}");
+    std::process::exit(1);
+}
