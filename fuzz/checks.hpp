@@ -1,0 +1,162 @@
+// The properties every fuzz target checks, shared by the targets. A failed
+// check prints what it saw and aborts, which libFuzzer reports as a crash and
+// saves the input for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lib.hpp"
+#include "syntax/lex.hpp"
+#include "syntax/tokens.hpp"
+
+namespace fuzz {
+
+inline std::string describe(const syntax::TokenTree& tree) {
+  using syntax::Delimiter;
+  using syntax::TokenKind;
+  switch (tree.kind) {
+    case TokenKind::Ident: return "identifier `" + tree.text + "`";
+    case TokenKind::Literal: return "literal `" + tree.text + "`";
+    case TokenKind::Punct:
+      return "punctuation `" + tree.text + (tree.spacing == syntax::Spacing::Joint ? "` (joint)" : "` (alone)");
+    case TokenKind::Group:
+      switch (tree.delimiter) {
+        case Delimiter::Parenthesis: return "group ( )";
+        case Delimiter::Brace: return "group { }";
+        case Delimiter::Bracket: return "group [ ]";
+        case Delimiter::None: return "invisible group";
+      }
+  }
+  return "?";
+}
+
+[[noreturn]] inline void fail(std::string_view what, std::string_view input, std::string_view detail = {}) {
+  std::fprintf(stderr, "\n==== fuzz check failed: %.*s\n", static_cast<int>(what.size()), what.data());
+  if (!detail.empty()) std::fprintf(stderr, "%.*s\n", static_cast<int>(detail.size()), detail.data());
+  std::fprintf(stderr, "---- input (%zu bytes):\n%.*s\n----\n", input.size(), static_cast<int>(input.size()),
+               input.data());
+  std::abort();
+}
+
+// Compares two streams token by token (kind, text, spacing of punctuation,
+// delimiter of groups), spans aside. Iterative, so any depth is fine. Returns
+// an empty string when they are the same, else where they first differ.
+inline std::string difference(const syntax::TokenStream& a, const syntax::TokenStream& b) {
+  struct Frame {
+    const syntax::TokenStream* a;
+    const syntax::TokenStream* b;
+    std::size_t i;
+  };
+  auto length_difference = [](const syntax::TokenStream& x, const syntax::TokenStream& y, std::size_t depth) {
+    return "streams of different length at depth " + std::to_string(depth) + ": " + std::to_string(x.size()) +
+           " vs " + std::to_string(y.size()) + " token trees";
+  };
+  if (a.size() != b.size()) return length_difference(a, b, 0);
+  std::vector<Frame> stack{{&a, &b, 0}};
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.i >= top.a->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const syntax::TokenTree& x = (*top.a)[top.i];
+    const syntax::TokenTree& y = (*top.b)[top.i];
+    ++top.i;
+    bool same = x.kind == y.kind && x.text == y.text;
+    if (same && x.kind == syntax::TokenKind::Punct) same = x.spacing == y.spacing;
+    if (same && x.kind == syntax::TokenKind::Group) same = x.delimiter == y.delimiter;
+    if (!same) {
+      return "at depth " + std::to_string(stack.size() - 1) + ", token " + std::to_string(top.i - 1) + ": " +
+             describe(x) + " vs " + describe(y);
+    }
+    if (x.kind == syntax::TokenKind::Group) {
+      if (x.stream.size() != y.stream.size()) return length_difference(x.stream, y.stream, stack.size());
+      stack.push_back(Frame{&x.stream, &y.stream, 0});
+    }
+  }
+  return {};
+}
+
+// Every token tree of a lexed stream carries a span of the map (not the call
+// site), and so do a group's delimiters.
+inline bool all_spans_recorded(const syntax::TokenStream& stream, const syntax::SourceMap& map) {
+  auto recorded = [&](syntax::Span s) { return s.id != 0 && map.location(s).line != 0; };
+  std::vector<const syntax::TokenStream*> work{&stream};
+  while (!work.empty()) {
+    const syntax::TokenStream* s = work.back();
+    work.pop_back();
+    for (const syntax::TokenTree& tree : *s) {
+      if (!recorded(tree.span)) return false;
+      if (tree.is_group()) {
+        if (!recorded(tree.open) || !recorded(tree.close)) return false;
+        work.push_back(&tree.stream);
+      }
+    }
+  }
+  return true;
+}
+
+// Printing a stream and lexing the text again gives the same tokens.
+inline void check_round_trip(const syntax::TokenStream& tokens, std::string_view input, std::string_view what) {
+  std::string printed = syntax::to_string(tokens);
+  syntax::SourceMap map;
+  syntax::Result<syntax::TokenStream> again = syntax::lex(printed, map);
+  if (!again) {
+    fail(std::string(what) + ": printed text does not lex", input,
+         "printed:\n" + printed + "\nlex error: " + again.error().message);
+  }
+  std::string diff = difference(tokens, *again);
+  if (!diff.empty()) fail(std::string(what) + ": printed text lexes into other tokens", input, "printed:\n" + printed + "\n" + diff);
+}
+
+// The output of the macro is either exactly one compile error triple
+// (`compile_error`, a lone `!`, a brace group holding one string literal) or
+// an expansion: a struct definition and an impl, with no compile error in it.
+inline void check_macro_output(const syntax::TokenStream& out, std::string_view input) {
+  if (out.empty()) fail("the macro returned no tokens", input);
+  if (out[0].is_ident("compile_error")) {
+    if (out.size() != 3) fail("a compile error is not exactly three token trees", input, std::to_string(out.size()) + " token trees");
+    const syntax::TokenTree& bang = out[1];
+    if (!bang.is_punct('!') || bang.spacing != syntax::Spacing::Alone) fail("compile_error is not followed by a lone `!`", input, describe(bang));
+    const syntax::TokenTree& group = out[2];
+    if (!group.is_group(syntax::Delimiter::Brace) || group.stream.size() != 1 || !group.stream[0].is_literal()) {
+      fail("the compile error's message is not one literal in braces", input, describe(group));
+    }
+    const std::string& message = group.stream[0].text;
+    if (message.size() < 3 || message.front() != '"' || message.back() != '"') {
+      fail("the compile error's message is not a non-empty string literal", input, message);
+    }
+    return;
+  }
+  bool has_struct = false;
+  bool has_impl = false;
+  for (const syntax::TokenTree& tree : out) {
+    if (tree.is_ident("compile_error")) fail("an expansion holds a compile error", input);
+    has_struct = has_struct || tree.is_ident("struct");
+    has_impl = has_impl || tree.is_ident("impl");
+  }
+  if (!has_struct || !has_impl) fail("an expansion without struct definition or impl", input, syntax::to_string(out));
+}
+
+// Lexes the bytes; when they lex, runs the macro twice and checks its output.
+// Exceptions are not caught: one that escapes the macro aborts the run.
+inline void run_macro(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  syntax::SourceMap map;
+  syntax::Result<syntax::TokenStream> tokens = syntax::lex(text, map);
+  if (!tokens) return;
+  syntax::TokenStream out = morvane::bitfield(*tokens);
+  check_macro_output(out, text);
+  std::string diff = difference(out, morvane::bitfield(*tokens));
+  if (!diff.empty()) fail("two runs of the macro on the same input differ", text, diff);
+  check_round_trip(out, text, "macro output");
+}
+
+}  // namespace fuzz

@@ -1,0 +1,4 @@
+struct Foo(u32) {
+    //! inner doc
+    a: u8 @ 0,
+}

@@ -1,0 +1,1 @@
+struct Foo(u32)(u8, u16);
