@@ -37,6 +37,13 @@ fn main() {
 
     check_compiler(&build);
     build.compile("morvane_engine");
+
+    // The compiler loads the macro with every symbol bound; an engine symbol
+    // left undefined fails the link here rather than the load in every user's
+    // build, where it shows only as "can't find crate".
+    if std::env::var("CARGO_CFG_TARGET_OS").as_deref() == Ok("linux") {
+        println!("cargo:rustc-link-arg=-Wl,-z,defs");
+    }
 }
 
 /// Every `.cpp` file under `dir`, each reported to cargo so that an edit
