@@ -10,11 +10,19 @@
 namespace syntax {
 
 // Lexes `source` into a token stream. Every token gets a span recorded in
-// `map` (line and column of its first character); groups get their opening
-// and closing spans, and their whole span is the opening one. Comments are
-// dropped except doc comments, which become `#[doc = "..."]` (outer) and
-// `#![doc = "..."]` (inner) as the compiler makes them. Bad input is an
-// error with the span where it occurs.
+// `map` (line and column of its first character, both 1-based, the column
+// counted in characters); groups get their opening and closing spans, and
+// their whole span is the opening one. Comments are dropped except doc
+// comments, which become `#[doc = r"..."]` (outer) and `#![doc = r"..."]`
+// (inner) as the compiler makes them: the text after the comment marker in
+// a raw string literal with as few `#` as it needs. Bad input is an error
+// with the span where it occurs.
+//
+// The lexical grammar is that of the current edition, with two leniencies
+// of the older ones: an identifier directly followed by `#`, `'` or `"`
+// that forms no literal (`a#b`, `match"x"`) and a run of `#` (`##`) are
+// separate tokens instead of reserved-prefix errors. Identifiers are not
+// NFC-normalised.
 Result<TokenStream> lex(std::string_view source, SourceMap& map);
 
 // Lexes text whose spans do not matter: every token gets `span`.
@@ -22,7 +30,13 @@ Result<TokenStream> lex_with_span(std::string_view source, Span span);
 
 // Prints a stream as text that lexes back into the same tokens, spacing
 // included: joint punctuation stays joint, tokens that would fuse are kept
-// apart.
+// apart. Statements and brace groups are put on lines of their own.
 std::string to_string(const TokenStream& stream);
+
+// The first place where two streams differ in kind, text, spacing,
+// delimiter or length, described for a reader (e.g. "token 2 > 1: expected
+// ident `a`, found punct `+` (alone)"); empty when they are the same.
+// Spans are not compared.
+std::string first_difference(const TokenStream& actual, const TokenStream& expected);
 
 }  // namespace syntax
