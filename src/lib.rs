@@ -102,10 +102,13 @@ fn encode(input: TokenStream) -> (Vec<u8>, Vec<Span>) {
     let mut stack = vec![(input.into_iter(), out.len(), 0u32)];
     put_u32(&mut out, 0);
     while let Some((trees, _, count)) = stack.last_mut() {
-        let Some(tree) = trees.next() else {
-            let (_, at, count) = stack.pop().unwrap();
-            out[at..at + 4].copy_from_slice(&count.to_le_bytes());
-            continue;
+        let tree = match trees.next() {
+            Some(tree) => tree,
+            None => {
+                let (_, at, count) = stack.pop().unwrap();
+                out[at..at + 4].copy_from_slice(&count.to_le_bytes());
+                continue;
+            }
         };
         *count += 1;
         match tree {
