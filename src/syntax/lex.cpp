@@ -391,7 +391,6 @@ void Lexer::word() {
       return;
     }
     if (w == "r" && after == end + 1 && ident_start_at(after)) {
-      advance(end - begin);
       raw_identifier(start);
       return;
     }
@@ -424,6 +423,7 @@ void Lexer::word() {
   push(TokenTree::ident(std::string(w), span_at(start)));
 }
 
+// `r#name`, from its `r`.
 void Lexer::raw_identifier(SourceLocation start) {
   std::size_t begin = pos_;
   std::size_t end = scan_ident(pos_ + 2);
