@@ -11,7 +11,12 @@ use std::process::{Command, Stdio};
 const ENGINE_OPT_LEVEL: u32 = 1;
 
 fn main() {
-    let root = PathBuf::from(std::env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"));
+    let target = std::env::var("TARGET").unwrap_or_default();
+    check_compiler(&target);
+
+    let root = PathBuf::from(
+        std::env::var_os("CARGO_MANIFEST_DIR").expect("cargo sets CARGO_MANIFEST_DIR"),
+    );
     let src = root.join("src");
     let mut sources = Vec::new();
     collect_sources(&src, &mut sources);
@@ -21,6 +26,12 @@ fn main() {
     println!("cargo:rerun-if-changed=src");
     for var in ["CXX", "CXXFLAGS"] {
         println!("cargo:rerun-if-env-changed={var}");
+        println!("cargo:rerun-if-env-changed=HOST_{var}");
+        println!("cargo:rerun-if-env-changed={var}_{target}");
+        println!(
+            "cargo:rerun-if-env-changed={var}_{}",
+            target.replace('-', "_")
+        );
     }
 
     let mut build = cc::Build::new();
@@ -35,7 +46,6 @@ fn main() {
         .debug(false)
         .files(&sources);
 
-    check_compiler(&build);
     build.compile("morvane_engine");
 
     // The compiler loads the macro with every symbol bound; an engine symbol
@@ -60,7 +70,10 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
             if path.is_dir() {
                 println!("cargo:rerun-if-changed={}", path.display());
                 pending.push(path);
-            } else if path.extension().map_or(false, |ext| ext == "cpp" || ext == "hpp") {
+            } else if path
+                .extension()
+                .map_or(false, |ext| ext == "cpp" || ext == "hpp")
+            {
                 println!("cargo:rerun-if-changed={}", path.display());
                 if path.extension().map_or(false, |ext| ext == "cpp") {
                     out.push(path);
@@ -70,13 +83,30 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
     }
 }
 
-/// Stops with one line when the C++ compiler cannot be run.
-fn check_compiler(build: &cc::Build) {
-    let compiler = match build.try_get_compiler() {
-        Ok(compiler) => compiler,
-        Err(error) => fail(&format!("no C++ compiler found ({error}); install one or set CXX")),
-    };
-    let ran = Command::new(compiler.path())
+/// Stops with one line when the C++ compiler cannot be run. Runs before
+/// anything is printed for cargo, so that the line is all the user sees.
+/// The compiler is found as `cc` finds it: the first of `CXX_<target>`,
+/// `HOST_CXX` and `CXX` that is set (its first word, as in `ccache g++`),
+/// otherwise `c++`.
+fn check_compiler(target: &str) {
+    let configured = [
+        format!("CXX_{target}"),
+        format!("CXX_{}", target.replace('-', "_")),
+        "HOST_CXX".into(),
+        "CXX".into(),
+    ]
+    .iter()
+    .find_map(|var| {
+        std::env::var(var)
+            .ok()
+            .filter(|value| !value.trim().is_empty())
+    });
+    let compiler = configured
+        .as_deref()
+        .and_then(|value| value.split_whitespace().next())
+        .unwrap_or("c++")
+        .to_string();
+    let ran = Command::new(&compiler)
         .arg("--version")
         .stdin(Stdio::null())
         .stdout(Stdio::null())
@@ -84,8 +114,7 @@ fn check_compiler(build: &cc::Build) {
         .status();
     if !matches!(ran, Ok(status) if status.success()) {
         fail(&format!(
-            "the C++ compiler `{}` cannot be run; install a C++20 compiler (g++ or clang++) or set CXX",
-            compiler.path().display()
+            "the C++ compiler `{compiler}` cannot be run; install a C++20 compiler (g++ or clang++) or set CXX"
         ));
     }
 }

@@ -34,7 +34,9 @@ pub fn bitfield(input: TokenStream) -> TokenStream {
     let output = Expansion::run(&buffer);
     match output.status {
         STATUS_OK => decode(output.bytes(), &spans),
-        _ if output.bytes().is_empty() => panic!("internal error: the bitfield! engine failed without a message"),
+        _ if output.bytes().is_empty() => {
+            panic!("internal error: the bitfield! engine failed without a message")
+        }
         _ => panic!("{}", String::from_utf8_lossy(output.bytes())),
     }
 }
@@ -53,7 +55,8 @@ impl Expansion {
         let mut size = 0;
         // SAFETY: the input slice is valid for its length; the engine writes
         // the two out-parameters and catches every failure on its side.
-        let status = unsafe { morvane_macros_bitfield(input.as_ptr(), input.len(), &mut data, &mut size) };
+        let status =
+            unsafe { morvane_macros_bitfield(input.as_ptr(), input.len(), &mut data, &mut size) };
         Expansion { status, data, size }
     }
 
@@ -79,7 +82,10 @@ fn put_u32(out: &mut Vec<u8>, value: u32) {
 }
 
 fn put_count(out: &mut Vec<u8>, value: usize) {
-    put_u32(out, u32::try_from(value).expect("token stream too large for the bitfield! engine"));
+    put_u32(
+        out,
+        u32::try_from(value).expect("token stream too large for the bitfield! engine"),
+    );
 }
 
 fn put_text(out: &mut Vec<u8>, text: &str) {
@@ -145,7 +151,8 @@ fn encode(input: TokenStream) -> (Vec<u8>, Vec<Span>) {
             }
         }
     }
-    let span_count = u32::try_from(spans.len()).expect("token stream too large for the bitfield! engine");
+    let span_count =
+        u32::try_from(spans.len()).expect("token stream too large for the bitfield! engine");
     out[0..4].copy_from_slice(&span_count.to_le_bytes());
     (out, spans)
 }
@@ -210,7 +217,12 @@ fn decode(bytes: &[u8], spans: &[Span]) -> TokenStream {
         malformed("span table size differs");
     }
     let roots = input.u32();
-    let mut stack = vec![Frame { trees: Vec::new(), remaining: roots, delimiter: Delimiter::None, span: Span::call_site() }];
+    let mut stack = vec![Frame {
+        trees: Vec::new(),
+        remaining: roots,
+        delimiter: Delimiter::None,
+        span: Span::call_site(),
+    }];
     loop {
         let top = stack.last_mut().unwrap();
         if top.remaining == 0 {
@@ -220,7 +232,11 @@ fn decode(bytes: &[u8], spans: &[Span]) -> TokenStream {
             let done = stack.pop().unwrap();
             let mut group = Group::new(done.delimiter, done.trees.into_iter().collect());
             group.set_span(done.span);
-            stack.last_mut().unwrap().trees.push(TokenTree::Group(group));
+            stack
+                .last_mut()
+                .unwrap()
+                .trees
+                .push(TokenTree::Group(group));
             continue;
         }
         top.remaining -= 1;
@@ -236,7 +252,11 @@ fn decode(bytes: &[u8], spans: &[Span]) -> TokenStream {
             }
             KIND_PUNCT => {
                 let c = input.u8() as char;
-                let spacing = if input.u8() == 1 { Spacing::Joint } else { Spacing::Alone };
+                let spacing = if input.u8() == 1 {
+                    Spacing::Joint
+                } else {
+                    Spacing::Alone
+                };
                 let mut punct = Punct::new(c, spacing);
                 punct.set_span(span);
                 TokenTree::Punct(punct)
@@ -263,7 +283,12 @@ fn decode(bytes: &[u8], spans: &[Span]) -> TokenStream {
                     _ => malformed("unknown delimiter"),
                 };
                 let remaining = input.u32();
-                stack.push(Frame { trees: Vec::new(), remaining, delimiter, span });
+                stack.push(Frame {
+                    trees: Vec::new(),
+                    remaining,
+                    delimiter,
+                    span,
+                });
                 continue;
             }
             _ => malformed("unknown token kind"),

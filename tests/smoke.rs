@@ -42,7 +42,11 @@ bitfield! {
 
 #[test]
 fn accessors_read_and_write_their_bits() {
-    let status = Status(0).with_ready(true).with_mode(5).with_level(-3).with_type(0xA);
+    let status = Status(0)
+        .with_ready(true)
+        .with_mode(5)
+        .with_level(-3)
+        .with_type(0xA);
     assert_eq!(status.0, 0b1010_1101_1011);
     assert!(status.ready());
     assert_eq!(status.mode(), 5);

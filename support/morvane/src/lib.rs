@@ -79,7 +79,11 @@ const fn mask(width: u32) -> u128 {
 /// first bit and its width (0 when nothing of it lies in the storage).
 #[inline]
 const fn span(bits: u32, start: usize, end: usize) -> (u32, u32) {
-    let end = if end > bits as usize { bits as usize } else { end };
+    let end = if end > bits as usize {
+        bits as usize
+    } else {
+        end
+    };
     if start >= end {
         (0, 0)
     } else {
@@ -233,26 +237,56 @@ mod tests {
     fn reads_zero_or_sign_extend_by_field_type() {
         // (value read, expected) for one storage value and several spans.
         let cases: &[(i128, i128)] = &[
-            (<u16 as BitRange<u8>>::bit_range::<4, 8>(0xABCD) as i128, 0xC),
+            (
+                <u16 as BitRange<u8>>::bit_range::<4, 8>(0xABCD) as i128,
+                0xC,
+            ),
             (<u16 as BitRange<i8>>::bit_range::<4, 8>(0xABCD) as i128, -4),
             (<u16 as BitRange<i8>>::bit_range::<0, 4>(0xABC5) as i128, 5),
-            (<u16 as BitRange<u16>>::bit_range::<0, 16>(0xABCD) as i128, 0xABCD),
-            (<u16 as BitRange<i16>>::bit_range::<0, 16>(0xABCD) as i128, 0xABCDu16 as i16 as i128),
-            (<u32 as BitRange<u64>>::bit_range::<31, 32>(0x8000_0000) as i128, 1),
-            (<u32 as BitRange<i64>>::bit_range::<31, 32>(0x8000_0000) as i128, -1),
+            (
+                <u16 as BitRange<u16>>::bit_range::<0, 16>(0xABCD) as i128,
+                0xABCD,
+            ),
+            (
+                <u16 as BitRange<i16>>::bit_range::<0, 16>(0xABCD) as i128,
+                0xABCDu16 as i16 as i128,
+            ),
+            (
+                <u32 as BitRange<u64>>::bit_range::<31, 32>(0x8000_0000) as i128,
+                1,
+            ),
+            (
+                <u32 as BitRange<i64>>::bit_range::<31, 32>(0x8000_0000) as i128,
+                -1,
+            ),
             (<i8 as BitRange<u8>>::bit_range::<0, 8>(-1) as i128, 0xFF),
             (<i8 as BitRange<i32>>::bit_range::<0, 8>(-2) as i128, -2),
             (<i8 as BitRange<u8>>::bit_range::<6, 8>(-128) as i128, 0b10),
-            (<u128 as BitRange<u128>>::bit_range::<0, 128>(u128::MAX) as i128, u128::MAX as i128),
-            (<u128 as BitRange<i128>>::bit_range::<0, 128>(u128::MAX) as i128, -1),
-            (<u128 as BitRange<u8>>::bit_range::<120, 128>(0xFF << 120) as i128, 0xFF),
-            (<i64 as BitRange<i8>>::bit_range::<60, 64>(i64::MIN) as i128, -8),
+            (
+                <u128 as BitRange<u128>>::bit_range::<0, 128>(u128::MAX) as i128,
+                u128::MAX as i128,
+            ),
+            (
+                <u128 as BitRange<i128>>::bit_range::<0, 128>(u128::MAX) as i128,
+                -1,
+            ),
+            (
+                <u128 as BitRange<u8>>::bit_range::<120, 128>(0xFF << 120) as i128,
+                0xFF,
+            ),
+            (
+                <i64 as BitRange<i8>>::bit_range::<60, 64>(i64::MIN) as i128,
+                -8,
+            ),
             // Outside the storage, empty and reversed spans read nothing.
             (<u8 as BitRange<u8>>::bit_range::<4, 12>(0xF0) as i128, 0xF),
             (<u8 as BitRange<u8>>::bit_range::<8, 16>(0xFF) as i128, 0),
             (<u8 as BitRange<u8>>::bit_range::<3, 3>(0xFF) as i128, 0),
             (<u8 as BitRange<i8>>::bit_range::<5, 2>(0xFF) as i128, 0),
-            (<u8 as BitRange<u8>>::bit_range::<{ usize::MAX }, 3>(0xFF) as i128, 0),
+            (
+                <u8 as BitRange<u8>>::bit_range::<{ usize::MAX }, 3>(0xFF) as i128,
+                0,
+            ),
         ];
         for (i, &(got, want)) in cases.iter().enumerate() {
             assert_eq!(got, want, "case {i}");
@@ -262,24 +296,69 @@ mod tests {
     #[test]
     fn writes_mask_the_value_into_the_span() {
         let cases: &[(u128, u128)] = &[
-            (<u16 as BitRange<u8>>::set_bit_range::<4, 8>(0xABCD, 0x3) as u128, 0xAB3D),
+            (
+                <u16 as BitRange<u8>>::set_bit_range::<4, 8>(0xABCD, 0x3) as u128,
+                0xAB3D,
+            ),
             // Bits of the value above the span are dropped.
-            (<u16 as BitRange<u8>>::set_bit_range::<4, 8>(0x0000, 0xFF) as u128, 0x00F0),
-            (<u16 as BitRange<i8>>::set_bit_range::<4, 8>(0x0000, -1) as u128, 0x00F0),
-            (<u16 as BitRange<i8>>::set_bit_range::<0, 3>(0xFFFF, -4) as u128, 0xFFFC),
+            (
+                <u16 as BitRange<u8>>::set_bit_range::<4, 8>(0x0000, 0xFF) as u128,
+                0x00F0,
+            ),
+            (
+                <u16 as BitRange<i8>>::set_bit_range::<4, 8>(0x0000, -1) as u128,
+                0x00F0,
+            ),
+            (
+                <u16 as BitRange<i8>>::set_bit_range::<0, 3>(0xFFFF, -4) as u128,
+                0xFFFC,
+            ),
             // A span wider than the value gets the value sign- or zero-extended.
-            (<u32 as BitRange<i8>>::set_bit_range::<8, 24>(0, -1) as u128, 0x00FF_FF00),
-            (<u32 as BitRange<u8>>::set_bit_range::<8, 24>(0, 0xFF) as u128, 0x0000_FF00),
-            (<i8 as BitRange<u8>>::set_bit_range::<7, 8>(0, 1) as u8 as u128, 0x80),
-            (<u128 as BitRange<u128>>::set_bit_range::<0, 128>(0, u128::MAX), u128::MAX),
-            (<u128 as BitRange<u8>>::set_bit_range::<124, 128>(0, 0xA), 0xA << 124),
-            (<u8 as BitRange<bool>>::set_bit_range::<2, 5>(0xFF, false) as u128, 0xE3),
-            (<u8 as BitRange<bool>>::set_bit_range::<2, 5>(0x00, true) as u128, 0x04),
+            (
+                <u32 as BitRange<i8>>::set_bit_range::<8, 24>(0, -1) as u128,
+                0x00FF_FF00,
+            ),
+            (
+                <u32 as BitRange<u8>>::set_bit_range::<8, 24>(0, 0xFF) as u128,
+                0x0000_FF00,
+            ),
+            (
+                <i8 as BitRange<u8>>::set_bit_range::<7, 8>(0, 1) as u8 as u128,
+                0x80,
+            ),
+            (
+                <u128 as BitRange<u128>>::set_bit_range::<0, 128>(0, u128::MAX),
+                u128::MAX,
+            ),
+            (
+                <u128 as BitRange<u8>>::set_bit_range::<124, 128>(0, 0xA),
+                0xA << 124,
+            ),
+            (
+                <u8 as BitRange<bool>>::set_bit_range::<2, 5>(0xFF, false) as u128,
+                0xE3,
+            ),
+            (
+                <u8 as BitRange<bool>>::set_bit_range::<2, 5>(0x00, true) as u128,
+                0x04,
+            ),
             // Nothing is written outside the storage or for an empty span.
-            (<u8 as BitRange<u8>>::set_bit_range::<6, 12>(0, 0xFF) as u128, 0xC0),
-            (<u8 as BitRange<u8>>::set_bit_range::<8, 12>(0x12, 0xFF) as u128, 0x12),
-            (<u8 as BitRange<u8>>::set_bit_range::<4, 4>(0x12, 0xFF) as u128, 0x12),
-            (<u8 as BitRange<u8>>::set_bit_range::<6, 1>(0x12, 0xFF) as u128, 0x12),
+            (
+                <u8 as BitRange<u8>>::set_bit_range::<6, 12>(0, 0xFF) as u128,
+                0xC0,
+            ),
+            (
+                <u8 as BitRange<u8>>::set_bit_range::<8, 12>(0x12, 0xFF) as u128,
+                0x12,
+            ),
+            (
+                <u8 as BitRange<u8>>::set_bit_range::<4, 4>(0x12, 0xFF) as u128,
+                0x12,
+            ),
+            (
+                <u8 as BitRange<u8>>::set_bit_range::<6, 1>(0x12, 0xFF) as u128,
+                0x12,
+            ),
         ];
         for (i, &(got, want)) in cases.iter().enumerate() {
             assert_eq!(got, want, "case {i:?}");
@@ -314,7 +393,10 @@ mod tests {
     #[test]
     fn braced_bounds_and_unsafe_conversions() {
         assert_eq!(<u32 as BitRange<u8>>::bit_range::<4, { 7 + 1 }>(0xF0), 0xF);
-        assert_eq!(<u32 as BitRange<u32>>::bit_range::<0, { ::core::mem::size_of::<u32>() << 3 }>(7), 7);
+        assert_eq!(
+            <u32 as BitRange<u32>>::bit_range::<0, { ::core::mem::size_of::<u32>() << 3 }>(7),
+            7
+        );
 
         struct Even(u8);
         impl UnsafeFrom<u8> for Even {
