@@ -892,7 +892,9 @@ std::string Printer::print(const TokenStream& stream) {
     const TokenStream& s = *level.stream;
     const TokenTree& tree = s[level.next++];
     bool followed_by_group = level.next < s.size() && s[level.next].is_group();
-    if (line_break_ && last_ == Last::Close && tree.is_punct()) line_break_ = false;  // `};`, `},`
+    if (line_break_ && last_ == Last::Close && tree.is_punct() && std::string_view(";,.?").find(tree.punct_char()) != std::string_view::npos) {
+      line_break_ = false;  // `};`, `},`, `}.f()`, `}?`
+    }
     if (!tree.is_group()) {
       emit(tree, followed_by_group);
     } else if (tree.delimiter != Delimiter::None) {
