@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -122,6 +123,9 @@ class Input {
   Span end_span_;
   Unexpected* unexpected_ = nullptr;
   bool records_ = false;  // a group buffer of the real parse (not a fork, not moved from)
+  // A fork's own record of the groups entered through it; advance_to passes
+  // it on, so a trial that is dropped leaves no record behind.
+  std::shared_ptr<Unexpected> trial_;
 };
 
 // The name of a delimiter in messages: "parentheses", "square brackets",
