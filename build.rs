@@ -21,6 +21,13 @@ fn main() {
     let mut sources = Vec::new();
     collect_sources(&src, &mut sources);
     sources.sort();
+    // Relative to the crate root (the build script's working directory), so
+    // that `cc` keeps the directories in the object names: `src/parse.cpp`
+    // and `src/syntax/parse.cpp` must not both become `parse.o`.
+    let sources: Vec<PathBuf> = sources
+        .iter()
+        .map(|path| path.strip_prefix(&root).unwrap_or(path).to_path_buf())
+        .collect();
 
     println!("cargo:rerun-if-changed=build.rs");
     println!("cargo:rerun-if-changed=src");
