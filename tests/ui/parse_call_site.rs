@@ -1,0 +1,9 @@
+use morvane_macros::bitfield;
+
+bitfield! {}
+
+bitfield! {
+    struct NoBody(u32): Debug
+}
+
+fn main() {}
