@@ -70,8 +70,14 @@ impl TryFrom<Version> for u8 {
 }
 
 /// A physical address, page aligned.
-#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+#[derive(Clone, Copy, PartialEq, Eq)]
 pub struct PhysAddr(pub u64);
+
+impl fmt::Debug for PhysAddr {
+    fn fmt(&self, f: &mut fmt::Formatter) -> fmt::Result {
+        write!(f, "PhysAddr({:#x})", self.0)
+    }
+}
 
 impl From<u64> for PhysAddr {
     fn from(frame: u64) -> Self {
@@ -93,7 +99,7 @@ bitfield! {
         pub word_length: u8 @ 0..2,
         /// Two stop bits instead of one.
         pub two_stop_bits: bool @ 2,
-        /// Parity; codes `0b11` is reserved and reads as an error.
+        /// Parity; the code `0b11` is reserved and reads as an error.
         pub parity: u8 [try_get Parity, set Parity] @ 3..=4,
         /// Holds the line in the break state.
         pub break_enable: bool @ 6,
@@ -183,8 +189,8 @@ fn main() {
     );
     let last = header.with_final(true).with_more_fragments(false);
     println!("last fragment: raw = {:#018x}, version = {:?}", u64::from(last), last.version());
-    let garbled = PacketHeader::from(0x0000_0000_0000_0000u64);
-    println!("an all-zero header has version {:?}", garbled.version());
+    let zeroed = PacketHeader::from(0u64);
+    println!("an all-zero header has version {:?}", zeroed.version());
 
     println!();
     println!("== Page-table entry ==");

@@ -4,10 +4,12 @@ struct Opaque;
 
 bitfield! {
     struct Conversions(u16) {
-        into_getter: u8 [get Opaque] @ 0..4,
-        from_setter: u8 [set Opaque] @ 4..8,
-        fallible: u8 [try_both Opaque] @ 8..12,
-        raw: u8 [unsafe_get Opaque] @ 12..16,
+        getter: u8 [get Opaque, ro] @ 0..4,
+        fallible_getter: u8 [try_get Opaque, ro] @ 4..8,
+        unsafe_getter: u8 [unsafe_get Opaque, ro] @ 8..12,
+        setter: bool [set Opaque, wo] @ 12,
+        fallible_setter: bool [try_set Opaque, wo] @ 13,
+        unsafe_setter: bool [unsafe_set Opaque, wo] @ 14,
     }
 }
 
