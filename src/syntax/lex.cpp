@@ -15,7 +15,7 @@ struct CodeRange {
   char32_t lo;
   char32_t hi;
 };
-#include "xid_tables.inc"
+#include "unicode_tables.inc"
 
 template <std::size_t N>
 bool in_table(const CodeRange (&table)[N], char32_t c) {
@@ -114,60 +114,52 @@ bool is_unicode_space(char32_t c) {
   return c == 0x85 || c == 0x200E || c == 0x200F || c == 0x2028 || c == 0x2029;
 }
 
-// A character as it reads in a message: itself when printable, else an escape.
-std::string shown(char32_t c, std::string_view encoded) {
-  if (c < 0x20 || c == 0x7F || is_unicode_space(c)) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out = "\\u{";
-    bool started = false;
-    for (int shift = 20; shift >= 0; shift -= 4) {
-      unsigned d = (c >> shift) & 0xF;
-      if (d != 0 || started || shift == 0) {
-        out += digits[d];
-        started = true;
-      }
+std::string hex_escape(char32_t c) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out = "\\u{";
+  bool started = false;
+  for (int shift = 20; shift >= 0; shift -= 4) {
+    unsigned d = (c >> shift) & 0xF;
+    if (d != 0 || started || shift == 0) {
+      out += digits[d];
+      started = true;
     }
-    return out + "}";
   }
-  return std::string(encoded);
+  return out + "}";
 }
 
-// The literal for a doc comment's text: a raw string with the fewest `#`
-// that let it hold the text; an escaped string past the raw form's limit.
+// The string literal of a doc comment's text, escaped character by
+// character as the compiler escapes it (`char::escape_debug`).
 std::string doc_literal(std::string_view text) {
-  bool quote = false;
-  std::size_t hashes = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '"') continue;
-    quote = true;
-    std::size_t run = 0;
-    while (i + 1 + run < text.size() && text[i + 1 + run] == '#') ++run;
-    if (run + 1 > hashes) hashes = run + 1;
-  }
-  if (!quote) hashes = 0;
-  if (hashes <= 255) {
-    std::string out = "r";
-    out.append(hashes, '#');
-    out += '"';
-    out += text;
-    out += '"';
-    out.append(hashes, '#');
-    return out;
-  }
   std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\0') {
-      out += "\\0";
-    } else {
-      out += c;
+  out.reserve(text.size() + 2);
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 0;
+    char32_t c = decode(text, i, length);
+    switch (c) {
+      case '\0': out += "\\0"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      case '\n': out += "\\n"; break;
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\'': out += "\\'"; break;
+      default:
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && in_table(kEscapedInDoc, c))) {
+          out += hex_escape(c);
+        } else {
+          out.append(text, i, length);
+        }
     }
+    i += length;
   }
   return out + "\"";
+}
+
+// A character as it reads in a message: itself when printable, else an escape.
+std::string shown(char32_t c, std::string_view encoded) {
+  if (c < 0x20 || c == 0x7F || is_unicode_space(c)) return hex_escape(c);
+  return std::string(encoded);
 }
 
 // ---------------------------------------------------------------------------
@@ -711,7 +703,7 @@ void Lexer::block_comment() {
 
 void Lexer::doc(SourceLocation start, bool inner, std::string_view text) {
   Span span = span_at(start);
-  push(TokenTree::punct('#', inner ? Spacing::Joint : Spacing::Alone, span));
+  push(TokenTree::punct('#', Spacing::Alone, span));
   if (inner) push(TokenTree::punct('!', Spacing::Alone, span));
   TokenStream body;
   body.reserve(3);

@@ -13,10 +13,13 @@ namespace syntax {
 // `map` (line and column of its first character, both 1-based, the column
 // counted in characters); groups get their opening and closing spans, and
 // their whole span is the opening one. Comments are dropped except doc
-// comments, which become `#[doc = r"..."]` (outer) and `#![doc = r"..."]`
-// (inner) as the compiler makes them: the text after the comment marker in
-// a raw string literal with as few `#` as it needs. Bad input is an error
-// with the span where it occurs.
+// comments, which become `#[doc = "..."]` (outer) and `#![doc = "..."]`
+// (inner) exactly as the compiler hands them to a procedural macro: `#`,
+// for inner ones `!`, both alone, then a bracket group of `doc`, `=` and a
+// string literal of the text after the comment marker, escaped as
+// `char::escape_debug` escapes it (quotes, backslash, line breaks, tabs,
+// unprintable characters); all with the comment's span. Bad input is an
+// error with the span where it occurs.
 //
 // The lexical grammar is that of the current edition, with two leniencies
 // of the older ones: an identifier directly followed by `#`, `'` or `"`

@@ -151,7 +151,7 @@ TEST(Lex, PunctuationIsJointWhenPunctuationFollows) {
        "punct:.~ punct:.~ punct:. punct:.~ punct:.~ punct:= punct:.~ punct:. punct::~ punct::~ punct:<"},
       {"# ! $ % ^ * @ ~ ? , ;", "punct:# punct:! punct:$ punct:% punct:^ punct:* punct:@ punct:~ punct:? punct:, punct:;"},
       {"a+ +b", "ident:a punct:+ punct:+ ident:b"},
-      {"#[a] #![b]", "punct:# [ident:a] punct:#~ punct:! [ident:b]"},
+      {"#[a] #![b]", "punct:# [ident:a] punct:#~ punct:! [ident:b]"},  // unlike a doc comment's `#!`
       // A comment separates like a blank.
       {"x+/*c*/+y +// c\n+", "ident:x punct:+ punct:+ ident:y punct:+ punct:+"},
       {"a/b", "ident:a punct:/ ident:b"},
@@ -163,19 +163,19 @@ TEST(Lex, CommentsAndDocComments) {
       {"// plain\nx /* plain */ y", "ident:x ident:y"},
       {"/* a /* nested */ still comment */ x", "ident:x"},
       {"//// not doc\n/*** not doc */ /**/ /***/ x", "ident:x"},
-      {"/// outer", "punct:# [ident:doc punct:= lit:r\" outer\"]"},
-      {"//! inner", "punct:#~ punct:! [ident:doc punct:= lit:r\" inner\"]"},
-      {"/** block */", "punct:# [ident:doc punct:= lit:r\" block \"]"},
-      {"/*! inner block */", "punct:#~ punct:! [ident:doc punct:= lit:r\" inner block \"]"},
-      {"/** a /* b */ c */", "punct:# [ident:doc punct:= lit:r\" a /* b */ c \"]"},
-      {"///\n//!", "punct:# [ident:doc punct:= lit:r\"\"] punct:#~ punct:! [ident:doc punct:= lit:r\"\"]"},
-      {"/*!*/", "punct:#~ punct:! [ident:doc punct:= lit:r\"\"]"},
-      // The literal takes as many `#` as its text needs.
-      {"/// say \"hi\"", "punct:# [ident:doc punct:= lit:r#\" say \"hi\"\"#]"},
-      {"/// a \"# b", "punct:# [ident:doc punct:= lit:r##\" a \"# b\"##]"},
-      {"/// a \\n b", "punct:# [ident:doc punct:= lit:r\" a \\n b\"]"},
+      {"/// outer", "punct:# [ident:doc punct:= lit:\" outer\"]"},
+      {"//! inner", "punct:# punct:! [ident:doc punct:= lit:\" inner\"]"},
+      {"/** block */", "punct:# [ident:doc punct:= lit:\" block \"]"},
+      {"/*! inner block */", "punct:# punct:! [ident:doc punct:= lit:\" inner block \"]"},
+      {"/** a /* b */ c */", "punct:# [ident:doc punct:= lit:\" a /* b */ c \"]"},
+      {"///\n//!", "punct:# [ident:doc punct:= lit:\"\"] punct:# punct:! [ident:doc punct:= lit:\"\"]"},
+      {"/*!*/", "punct:# punct:! [ident:doc punct:= lit:\"\"]"},
+      // The text is escaped as the compiler escapes it.
+      {"/// say \"hi\", it's a \\ b\tc", R"(punct:# [ident:doc punct:= lit:" say \"hi\", it\'s a \\ b\tc"])"},
+      {"/** two\n lines */", R"(punct:# [ident:doc punct:= lit:" two\n lines "])"},
+      {"/// é e\xcc\x81 \xc2\xa0 \x7f", R"(punct:# [ident:doc punct:= lit:" é e\u{301} \u{a0} \u{7f}"])"},
       // CRLF is read as LF.
-      {"/// crlf\r\nx", "punct:# [ident:doc punct:= lit:r\" crlf\"] ident:x"},
+      {"/// crlf\r\nx", "punct:# [ident:doc punct:= lit:\" crlf\"] ident:x"},
   });
 }
 
