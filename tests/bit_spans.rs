@@ -116,3 +116,18 @@ fn full_range_covers_the_field_type() {
     cleared.set_flag(false);
     assert_eq!(cleared.0, 0xA500);
 }
+
+bitfield! {
+    #[derive(Clone, Copy)]
+    struct Unchecked(u8) {
+        /// Write-only: no getter, so nothing checks that bits 8..12 are
+        /// missing from the storage.
+        beyond: u8 [wo] @ 6..12,
+    }
+}
+
+#[test]
+fn write_only_spans_are_not_checked() {
+    // The runtime drops the bits that the storage does not have.
+    assert_eq!(Unchecked(0).with_beyond(0xFF).0, 0xC0);
+}
