@@ -1,0 +1,463 @@
+#!/usr/bin/env python3
+"""What bitfield! costs the compiler, against code written without it.
+
+For N declarations of 8 fields each (every bit-span form and every field
+option represented), four crates are generated under a scratch directory:
+
+  macro        the declarations through `bitfield!`
+  floor        the code that `bitfield-expand expand` prints for each of
+               them, written out: the same items with no macro at all
+  passthrough  each expansion of the floor wrapped in `passthrough! { ... }`,
+               a dependency-free macro that rebuilds its input token by
+               token: what handing those tokens to the compiler costs
+  syn          each expansion wrapped in `synmacro! { ... }`, a small macro
+               that parses the struct with syn and re-emits it with quote
+
+and measured, every system in turn in every round, medians reported:
+
+  1. `cargo check` after a touch of the crate's source, the macro crates
+     already built;
+  2. the compiler's own phase times (`cargo +nightly rustc -- -Ztime-passes`):
+     `expand_crate`, the time spent expanding macros, set against the
+     floor's, which has none to expand;
+  3. a clean `cargo build` of a crate with one declaration (empty target
+     directory), dev and release profiles, wall and CPU time (user + system
+     of every process that cargo starts).
+
+Ratios are taken between the numbers of the same run. Nothing is written
+outside the scratch directory and the cargo home, both under target/.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BENCH = Path(__file__).resolve().parent
+CARGO_CONFIG = """[source.crates-io]
+replace-with = "debian"
+[source.debian]
+directory = "/usr/share/cargo/registry"
+[net]
+offline = true
+"""
+
+SYSTEMS = ("macro", "floor", "passthrough", "syn")
+
+# Conversion types of the field options, shared by every generated crate.
+PRELUDE = """\
+#![allow(dead_code)]
+
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub enum Mode {
+    Off,
+    Slow,
+    Fast,
+}
+
+impl TryFrom<u8> for Mode {
+    type Error = u8;
+    fn try_from(raw: u8) -> Result<Self, u8> {
+        match raw {
+            0 => Ok(Mode::Off),
+            1 => Ok(Mode::Slow),
+            2 => Ok(Mode::Fast),
+            other => Err(other),
+        }
+    }
+}
+
+impl From<Mode> for u8 {
+    fn from(mode: Mode) -> u8 {
+        mode as u8
+    }
+}
+
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub struct Level(u8);
+
+impl TryFrom<u8> for Level {
+    type Error = u8;
+    fn try_from(raw: u8) -> Result<Self, u8> {
+        if raw < 10 { Ok(Level(raw)) } else { Err(raw) }
+    }
+}
+
+impl TryFrom<Level> for u8 {
+    type Error = ::core::convert::Infallible;
+    fn try_from(level: Level) -> Result<u8, Self::Error> {
+        Ok(level.0)
+    }
+}
+
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub struct Even(u8);
+
+impl ::morvane::UnsafeFrom<u8> for Even {
+    unsafe fn unsafe_from(raw: u8) -> Self {
+        Even(raw)
+    }
+}
+
+impl ::morvane::UnsafeFrom<Even> for u8 {
+    unsafe fn unsafe_from(even: Even) -> u8 {
+        even.0
+    }
+}
+
+impl From<Even> for u8 {
+    fn from(even: Even) -> u8 {
+        even.0
+    }
+}
+
+#[derive(Debug, Clone, Copy, PartialEq, Eq)]
+pub struct Raw(u8);
+
+impl From<u8> for Raw {
+    fn from(raw: u8) -> Self {
+        Raw(raw)
+    }
+}
+
+impl From<Raw> for u8 {
+    fn from(raw: Raw) -> u8 {
+        raw.0
+    }
+}
+"""
+
+# Two shapes of declaration, taken in turn. Between them every span form
+# (bit, range, inclusive range, start and count, `..`) and every field
+# option (get, set, try_get, try_set, try_both, try, unsafe_get,
+# unsafe_set, unsafe_both, unsafe, read_only/ro, write_only/wo, a bare type,
+# none) occurs, with doc comments, attributes and visibilities.
+SHAPES = (
+    (
+        "/// Register {i}: the first layout.\n#[derive(Clone, Copy)]\n"
+        "pub struct Reg{i}(pub u64): Debug, FromRaw, IntoRaw, DerefRaw",
+        [
+            "/// The enable bit.\npub flag: bool @ 0",
+            "pub low: u8 [try Mode] @ 1..5",
+            "pub mode: u8 [try_get Mode, set Mode] @ 5..=7",
+            "pub(crate) count: u16 [get u32, try_set u32] @ 8; 10",
+            "pub level: u8 [try_both Level] @ 18..22",
+            "pub even: u8 [unsafe_both Even] @ 24..=31",
+            "/// Set by the device.\n#[doc(alias = \"st\")]\npub status: u8 [read_only] @ 32; 8",
+            "pub word: u32 [wo] @ ..",
+        ],
+    ),
+    (
+        "/// Register {i}: the second layout.\n#[derive(Clone, Copy)]\n"
+        "pub struct Reg{i}(u64): IntoRaw, Debug",
+        [
+            "pub flag: bool [ro] @ 63",
+            "pub low: u8 [Raw] @ 1..5",
+            "pub mode: u8 [unsafe Even] @ 5..=7",
+            "pub(crate) count: u16 [unsafe_get u16, set u8] @ 8; 10",
+            "/// Written only.\npub level: u8 [write_only, unsafe_set Even] @ 18..22",
+            "pub even: u8 [get Raw, try_set u16] @ 24..=31",
+            "status: u8 [wo] @ 32; 8",
+            "pub word: u32 @ ..",
+        ],
+    ),
+)
+
+
+def declaration(i):
+    """The input of the i-th `bitfield!` invocation (between its braces)."""
+    header, fields = SHAPES[i % len(SHAPES)]
+    body = "".join(f"    {field},\n" for field in fields)
+    return header.format(i=i) + " {\n" + body + "}\n"
+
+
+def log(message):
+    print(message, file=sys.stderr, flush=True)
+
+
+def run(command, cwd=None, env=None, check=True):
+    result = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if check and result.returncode != 0:
+        raise RuntimeError(f"`{' '.join(map(str, command))}` failed:\n{result.stderr[-4000:]}")
+    return result
+
+
+# ---------------------------------------------------------------- setup
+
+
+def cargo_env(cargo_home):
+    cargo_home.mkdir(parents=True, exist_ok=True)
+    config = cargo_home / "config.toml"
+    if not config.exists():
+        config.write_text(CARGO_CONFIG)
+    env = dict(os.environ)
+    env["CARGO_HOME"] = str(cargo_home)
+    # Flags of the caller's environment would change what is measured.
+    for var in ("RUSTFLAGS", "CARGO_ENCODED_RUSTFLAGS", "CARGO_BUILD_RUSTFLAGS", "RUSTC_WRAPPER", "CARGO_TARGET_DIR"):
+        env.pop(var, None)
+    return env
+
+
+def build_expander(build_dir):
+    """Builds bitfield-expand (release) and returns its path."""
+    run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DMORVANE_TESTS=OFF"])
+    run(["cmake", "--build", build_dir, "--target", "bitfield-expand"])
+    return build_dir / "bitfield-expand"
+
+
+def expansions(expander, count, scratch):
+    """The printed expansion of each of the first `count` declarations."""
+    work = scratch / "declarations"
+    work.mkdir(parents=True, exist_ok=True)
+
+    def expand(i):
+        path = work / f"decl{i}.rs"
+        path.write_text(declaration(i))
+        result = run([expander, "expand", path], check=False)
+        if result.returncode != 0:
+            raise RuntimeError(f"bitfield-expand rejects declaration {i}: {result.stdout}{result.stderr}")
+        return result.stdout
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+        return list(pool.map(expand, range(count)))
+
+
+def toml_path(path):
+    return '"' + str(path).replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def write_crate(directory, name, system, count, expanded):
+    """A crate of `count` declarations in the form of `system`."""
+    deps = [f"morvane = {{ path = {toml_path(ROOT / 'support' / 'morvane')} }}"]
+    if system == "macro":
+        deps.append(f"morvane-macros = {{ path = {toml_path(ROOT)} }}")
+        header = "use morvane_macros::bitfield;\n"
+        items = [f"bitfield! {{\n{declaration(i)}}}\n" for i in range(count)]
+    elif system == "floor":
+        header = ""
+        items = expanded[:count]
+    elif system == "passthrough":
+        deps.append(f"passthrough = {{ path = {toml_path(BENCH / 'passthrough')} }}")
+        header = "use passthrough::passthrough;\n"
+        items = [f"passthrough! {{\n{text}}}\n" for text in expanded[:count]]
+    else:
+        deps.append(f"synmacro = {{ path = {toml_path(BENCH / 'synmacro')} }}")
+        header = "use synmacro::synmacro;\n"
+        items = [f"synmacro! {{\n{text}}}\n" for text in expanded[:count]]
+
+    (directory / "src").mkdir(parents=True, exist_ok=True)
+    manifest = (
+        f'[package]\nname = "{name}"\nversion = "0.0.0"\nedition = "2021"\npublish = false\n\n'
+        "[dependencies]\n" + "\n".join(deps) + "\n\n[workspace]\n"
+    )
+    write_if_changed(directory / "Cargo.toml", manifest)
+    write_if_changed(directory / "src" / "lib.rs", PRELUDE + header + "\n" + "\n".join(items))
+
+
+def write_if_changed(path, text):
+    if not path.exists() or path.read_text() != text:
+        path.write_text(text)
+
+
+def touch(crate):
+    os.utime(crate / "src" / "lib.rs")
+
+
+# ---------------------------------------------------------- measurements
+
+
+def timed(command, cwd, env):
+    """Wall seconds and CPU seconds (user + system of all children) of one command."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    result = subprocess.run(command, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    if result.returncode != 0:
+        raise RuntimeError(f"`{' '.join(map(str, command))}` failed in {cwd}:\n{result.stderr[-4000:]}")
+    return wall, cpu
+
+
+def time_passes(crate, target, env):
+    """The compiler's phase times of one check build of the crate, by phase name."""
+    touch(crate)
+    command = ["cargo", "+nightly", "rustc", "--lib", "--profile", "check", "--quiet", "--target-dir", target,
+               "--", "-Ztime-passes"]
+    result = run(command, cwd=crate, env=env)
+    phases = {}
+    for line in result.stderr.splitlines():
+        # time:   0.349; rss:   43MB ->   53MB (   +9MB)	expand_crate
+        if line.startswith("time:") and ";" in line:
+            seconds = float(line[len("time:"):line.index(";")])
+            name = line.split()[-1]
+            phases[name] = phases.get(name, 0.0) + seconds
+    return phases
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+def ratio(a, b):
+    return a / b if b else float("nan")
+
+
+def check_round_robin(crates, target, env, runs):
+    """Median wall seconds of `cargo check` after a touch, per system."""
+    samples = {system: [] for system in crates}
+    for _ in range(runs):
+        for system, crate in crates.items():
+            touch(crate)
+            wall, _ = timed(["cargo", "check", "--quiet", "--target-dir", target], crate, env)
+            samples[system].append(wall)
+    return {system: median(values) for system, values in samples.items()}, samples
+
+
+def passes_round_robin(crates, target, env, runs):
+    """Median seconds of `expand_crate` and of the whole compilation, per system."""
+    expand = {system: [] for system in crates}
+    total = {system: [] for system in crates}
+    for _ in range(runs):
+        for system, crate in crates.items():
+            phases = time_passes(crate, target, env)
+            expand[system].append(phases.get("expand_crate", float("nan")))
+            total[system].append(phases.get("total", float("nan")))
+    return ({s: median(v) for s, v in expand.items()}, {s: median(v) for s, v in total.items()})
+
+
+def clean_builds(crates, scratch, env, runs):
+    """Median wall and CPU seconds of a clean build, per (system, profile)."""
+    results = {}
+    for profile in ("dev", "release"):
+        samples = {system: ([], []) for system in crates}
+        for _ in range(runs):
+            for system, crate in crates.items():
+                target = Path(tempfile.mkdtemp(prefix=f"clean-{system}-", dir=scratch))
+                try:
+                    command = ["cargo", "build", "--quiet", "--target-dir", target]
+                    if profile == "release":
+                        command.append("--release")
+                    wall, cpu = timed(command, crate, env)
+                finally:
+                    shutil.rmtree(target, ignore_errors=True)
+                samples[system][0].append(wall)
+                samples[system][1].append(cpu)
+        for system, (walls, cpus) in samples.items():
+            results[(system, profile)] = (median(walls), median(cpus))
+    return results
+
+
+# ------------------------------------------------------------- reporting
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--sizes", default="100,500,2000", help="declaration counts, comma-separated")
+    parser.add_argument("--runs", type=int, default=5, help="rounds of each timing (median taken)")
+    parser.add_argument("--clean-runs", type=int, default=3, help="rounds of each clean build")
+    parser.add_argument("--scratch", type=Path, default=ROOT / "target" / "bench-compile-time")
+    parser.add_argument("--expander", type=Path, help="a built bitfield-expand (default: built here)")
+    parser.add_argument("--skip", default="", help="parts to leave out: check, passes, clean (comma-separated)")
+    args = parser.parse_args()
+
+    sizes = [int(n) for n in args.sizes.split(",") if n]
+    skip = {part for part in args.skip.split(",") if part}
+    scratch = args.scratch.resolve()
+    scratch.mkdir(parents=True, exist_ok=True)
+    env = cargo_env(ROOT / "target" / "cargo-home")
+    stable_target = scratch / "target-stable"
+    nightly_target = scratch / "target-nightly"
+
+    expander = args.expander or build_expander(ROOT / "build-bench" / "main")
+    log(f"expanding {max(sizes)} declarations with {expander}")
+    expanded = expansions(expander, max(sizes), scratch)
+
+    crates_by_size = {}
+    for n in sizes:
+        crates_by_size[n] = {}
+        for system in SYSTEMS:
+            crate = scratch / f"n{n}" / system
+            write_crate(crate, f"bench_{system}_n{n}", system, n, expanded)
+            crates_by_size[n][system] = crate
+
+    print(f"# bitfield! compile-time benchmark ({time.strftime('%Y-%m-%d %H:%M:%S')})")
+    print(f"# {run(['rustc', '--version'], env=env).stdout.strip()}; "
+          f"{run(['rustc', '+nightly', '--version'], env=env, check=False).stdout.strip() or 'no nightly'}")
+    print(f"# medians of {args.runs} rounds, systems in turn; seconds")
+
+    if "check" not in skip:
+        print("\n## cargo check after a touch (wall)")
+        print(f"{'N':>6} " + " ".join(f"{s:>12}" for s in SYSTEMS) + f" {'macro/floor':>12} {'pass/floor':>12} {'syn/floor':>12}")
+        for n in sizes:
+            crates = crates_by_size[n]
+            log(f"check N={n}: first builds")
+            for crate in crates.values():
+                timed(["cargo", "check", "--quiet", "--target-dir", stable_target], crate, env)
+            medians, _ = check_round_robin(crates, stable_target, env, args.runs)
+            floor = medians["floor"]
+            print(f"{n:>6} " + " ".join(f"{medians[s]:>12.3f}" for s in SYSTEMS)
+                  + f" {ratio(medians['macro'], floor):>12.3f} {ratio(medians['passthrough'], floor):>12.3f}"
+                  f" {ratio(medians['syn'], floor):>12.3f}", flush=True)
+            if n >= 500:
+                print(f"       target: macro within 1.02x the floor at N={n}: "
+                      f"{verdict(ratio(medians['macro'], floor) <= 1.02)}")
+
+    if "passes" not in skip:
+        print("\n## time inside the compiler (-Ztime-passes, nightly): expand_crate and total")
+        print(f"{'N':>6} " + " ".join(f"{s:>12}" for s in SYSTEMS)
+              + f" {'macro/decl':>12} {'pass/decl':>12} {'syn/decl':>12}")
+        for n in sizes:
+            crates = crates_by_size[n]
+            log(f"time-passes N={n}: first builds")
+            for crate in crates.values():
+                time_passes(crate, nightly_target, env)
+            expand, total = passes_round_robin(crates, nightly_target, env, args.runs)
+            floor = expand["floor"]
+            per_decl = {s: (expand[s] - floor) / n * 1e3 for s in SYSTEMS}
+            print(f"{n:>6} " + " ".join(f"{expand[s]:>12.3f}" for s in SYSTEMS)
+                  + f" {per_decl['macro']:>10.3f}ms {per_decl['passthrough']:>10.3f}ms {per_decl['syn']:>10.3f}ms")
+            print(f"{'total':>6} " + " ".join(f"{total[s]:>12.3f}" for s in SYSTEMS), flush=True)
+            print(f"       target: expansion per declaration at most passthrough's at N={n}: "
+                  f"{verdict(per_decl['macro'] <= per_decl['passthrough'])} "
+                  f"(macro/passthrough {ratio(per_decl['macro'], per_decl['passthrough']):.2f})")
+
+    if "clean" not in skip:
+        print("\n## clean cargo build of one declaration (wall, CPU = user + system)")
+        one = {}
+        for system in ("macro", "floor", "syn"):
+            crate = scratch / "one" / system
+            write_crate(crate, f"bench_{system}_one", system, 1, expanded)
+            one[system] = crate
+        log("clean builds")
+        results = clean_builds(one, scratch, env, args.clean_runs)
+        print(f"{'profile':>8} " + " ".join(f"{s + ' wall':>12} {s + ' cpu':>12}" for s in one)
+              + f" {'cpu macro/syn':>14} {'wall macro/syn':>15}")
+        for profile in ("dev", "release"):
+            row = " ".join(f"{results[(s, profile)][0]:>12.2f} {results[(s, profile)][1]:>12.2f}" for s in one)
+            cpu_ratio = ratio(results[("macro", profile)][1], results[("syn", profile)][1])
+            wall_ratio = ratio(results[("macro", profile)][0], results[("syn", profile)][0])
+            print(f"{profile:>8} {row} {cpu_ratio:>14.3f} {wall_ratio:>15.3f}")
+            print(f"         target: CPU of the macro's clean build at most half of syn's ({profile}): "
+                  f"{verdict(cpu_ratio <= 0.5)}", flush=True)
+    return 0
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main())
+    except RuntimeError as error:
+        log(f"run.py: {error}")
+        sys.exit(1)
