@@ -39,7 +39,8 @@ syntax::Result<Struct> parse_declaration(const syntax::TokenStream& input);
 syntax::Result<Field> parse_field(syntax::Input& input);
 
 // The field-option step, after the field's type: a square-bracket group of
-// options, or nothing.
+// options, read to its closing bracket into the two kinds (true), or nothing
+// when no such group follows (false, the kinds untouched).
 syntax::Result<bool> parse_field_options(syntax::Input& input, AccessorKind& get_kind, AccessorKind& set_kind);
 
 }  // namespace morvane

@@ -326,6 +326,7 @@ TEST(Declaration, HeadStorageOptionsAndWhereClause) {
       {"pub struct Foo(pub u32) {}", "pub", "Foo", "pub", "u32", "----", 0, "-", 0},
       {"pub(crate) struct Foo(pub(super) [u8; 4]) {}", "pub ( crate )", "Foo", "pub ( super )", "[ u8 ; 4 ]",
        "----", 0, "-", 0},
+      {"struct Foo(pub (u8, u16)) {}", "", "Foo", "pub", "( u8 , u16 )", "----", 0, "-", 0},
       {"struct r#Foo(u32) {}", "", "r#Foo", "", "u32", "----", 0, "-", 0},
       {"struct Debug(u32): Debug {}", "", "Debug", "", "u32", "D---", 0, "-", 0},
       {"struct Foo<T>(T): Debug where T: Copy {}", "", "Foo", "", "T", "D---", 1, "where T : Copy", 0},
