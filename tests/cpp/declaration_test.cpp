@@ -106,6 +106,8 @@ void expect_rejection(const Rejection& row) {
 TEST(DeclarationErrors, HeadStorageAndBodyDecision) {
   const Rejection rows[] = {
       {"", "unexpected end of input, expected `struct`"},
+      {"#`x struct Foo(u32) {}", "expected square brackets"},
+      {"#[a] #[b] `enum Foo(u32) {}", "expected `struct`"},
       {"`enum Foo(u32) {}", "expected `struct`"},
       {"pub `fn Foo(u32) {}", "expected `struct`"},
       {"struct", "unexpected end of input, expected identifier"},
