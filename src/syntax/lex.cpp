@@ -128,9 +128,9 @@ std::string hex_escape(char32_t c) {
   return out + "}";
 }
 
-// The string literal of a doc comment's text, escaped character by
-// character as the compiler escapes it (`char::escape_debug`).
-std::string doc_literal(std::string_view text) {
+}  // namespace
+
+std::string string_literal(std::string_view text) {
   std::string out = "\"";
   out.reserve(text.size() + 2);
   for (std::size_t i = 0; i < text.size();) {
@@ -155,6 +155,8 @@ std::string doc_literal(std::string_view text) {
   }
   return out + "\"";
 }
+
+namespace {
 
 // A character as it reads in a message: itself when printable, else an escape.
 std::string shown(char32_t c, std::string_view encoded) {
@@ -709,7 +711,7 @@ void Lexer::doc(SourceLocation start, bool inner, std::string_view text) {
   body.reserve(3);
   body.push(TokenTree::ident("doc", span));
   body.push(TokenTree::punct('=', Spacing::Alone, span));
-  body.push(TokenTree::literal(doc_literal(text), span));
+  body.push(TokenTree::literal(string_literal(text), span));
   push(TokenTree::group(Delimiter::Bracket, std::move(body), span, span, span));
 }
 

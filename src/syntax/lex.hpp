@@ -36,6 +36,11 @@ Result<TokenStream> lex_with_span(std::string_view source, Span span);
 // apart. Statements and brace groups are put on lines of their own.
 std::string to_string(const TokenStream& stream);
 
+// The text of a string literal token holding `text` (UTF-8), escaped
+// character by character as the compiler escapes it (`char::escape_debug`):
+// string_literal("say \"hi\"\n") is `"say \"hi\"\n"`.
+std::string string_literal(std::string_view text);
+
 // The first place where two streams differ in kind, text, spacing,
 // delimiter or length, described for a reader (e.g. "token 2 > 1: expected
 // ident `a`, found punct `+` (alone)"); empty when they are the same.
