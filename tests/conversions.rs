@@ -143,7 +143,7 @@ fn try_conv_setters_succeed_or_leave_the_storage_as_it_was() {
     let mut k = original;
     assert_eq!(k.set_mode(Mode::Run), Ok(()));
     assert_eq!(k.mode(), Ok(Mode::Run));
-    assert_eq!(k.with_mode(Mode::Idle).map(|k| u32::from(k)), Ok(0x0001_0000));
+    assert_eq!(k.with_mode(Mode::Idle).map(u32::from), Ok(0x0001_0000));
 
     // `try Mode`: the setter half converts with `Into`, so it cannot fail.
     let mut k = original;
