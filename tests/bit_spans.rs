@@ -27,6 +27,8 @@ bitfield! {
 
 /// A field's name, its bits `start..end`, and an access to it.
 type Case<Access> = (&'static str, u32, u32, Access);
+type Read = fn(Spans) -> i64;
+type Write = fn(Spans) -> Spans;
 
 /// The bits of a span `start..end`.
 fn mask(start: u32, end: u32) -> u32 {
@@ -37,7 +39,7 @@ fn mask(start: u32, end: u32) -> u32 {
 fn each_form_reads_its_own_bits() {
     // One bit pattern per field, placed in otherwise clear storage and in
     // storage where every other bit is set.
-    let cases: &[Case<fn(Spans) -> i64>] = &[
+    let cases: &[Case<Read>] = &[
         ("flag", 3, 4, |s| s.flag() as i64),
         ("range", 4, 8, |s| s.range() as i64),
         ("inclusive", 8, 12, |s| s.inclusive() as i64),
@@ -60,7 +62,7 @@ fn each_form_reads_its_own_bits() {
 
 #[test]
 fn each_form_writes_only_its_own_bits() {
-    let cases: &[Case<fn(Spans) -> Spans>] = &[
+    let cases: &[Case<Write>] = &[
         ("flag", 3, 4, |s| s.with_flag(true)),
         ("range", 4, 8, |s| s.with_range(0xF)),
         ("inclusive", 8, 12, |s| s.with_inclusive(0xF)),
