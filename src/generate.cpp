@@ -61,11 +61,13 @@ struct FieldPieces {
   TokenStream vis;
 };
 
-void bit_bounds(const Field& field, const TokenStream& field_ty, FieldPieces& pieces) {
-  const std::vector<syntax::Literal>& bounds = field.bits.bounds;
-  std::size_t needed = field.bits.tag == Bits::Single ? 1 : field.bits.tag == Bits::RangeFull ? 0 : 2;
+// START and END: the literals as written, and the computed bounds as
+// unfolded brace groups.
+void bit_bounds(const Bits& bits, FieldPieces& pieces) {
+  const std::vector<syntax::Literal>& bounds = bits.bounds;
+  std::size_t needed = bits.tag == Bits::Single ? 1 : bits.tag == Bits::RangeFull ? 0 : 2;
   if (bounds.size() != needed) throw std::logic_error("bit span with the wrong number of bounds");
-  switch (field.bits.tag) {
+  switch (bits.tag) {
     case Bits::Single:
       pieces.start = print(bounds[0]);
       break;
@@ -89,7 +91,7 @@ void bit_bounds(const Field& field, const TokenStream& field_ty, FieldPieces& pi
     }
     case Bits::RangeFull:
       pieces.start = single(TokenTree::literal("0", call_site));
-      pieces.end = in_group(Delimiter::Brace, width_of(field_ty));
+      pieces.end = in_group(Delimiter::Brace, width_of(pieces.field_ty));
       break;
   }
 }
@@ -323,7 +325,7 @@ TokenStream field_accessors(const syntax::Type& storage_ty, const Field& field) 
   bool has_setters = !field.set_kind.is(AccessorKind::Disabled);
   TokenStream out;
   if (!has_getter && !has_setters) return out;
-  bit_bounds(field, pieces.field_ty, pieces);
+  bit_bounds(field.bits, pieces);
   if (has_getter) out.append(getter(field, pieces));
   if (has_setters) out.append(setters(field, pieces));
   return out;
