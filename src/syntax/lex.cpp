@@ -763,6 +763,35 @@ const char* close_text(Delimiter d) {
   return "";
 }
 
+// Words after which a path's leading `::` is kept apart: `as ::core`.
+bool is_keyword_before_path(std::string_view w) {
+  static constexpr std::string_view words[] = {"as",  "impl",  "for",   "dyn",    "where", "in",
+                                               "mut", "const", "return", "break", "move",  "static"};
+  for (std::string_view k : words) {
+    if (w == k) return true;
+  }
+  return false;
+}
+
+// A brace group is laid out on lines of its own when it holds statements or
+// items (a `;` or a brace group among its tokens); otherwise it stays
+// inline, as in `{ 3 + 1 }`.
+bool is_block(const TokenTree& group) {
+  if (group.delimiter != Delimiter::Brace) return false;
+  for (const TokenTree& t : group.stream) {
+    if (t.is_punct(';') || t.is_group(Delimiter::Brace)) return true;
+  }
+  return false;
+}
+
+// Whether a token after a brace group begins the next statement or item
+// rather than continuing an expression: a word (but `else` and `as`), an
+// attribute or a group.
+bool starts_item(const TokenTree& t) {
+  if (t.is_ident()) return t.text != "else" && t.text != "as";
+  return t.is_punct('#') || t.is_group() || t.is_literal();
+}
+
 class Printer {
  public:
   std::string print(const TokenStream& stream);
@@ -773,16 +802,19 @@ class Printer {
   // Whether a blank must or should stand between the last atom and `next`.
   // `followed_by_group`: `next` is directly followed by a delimited group.
   bool space_before(const TokenTree& next, bool followed_by_group) const;
+  // Writes what stands before the next atom: a line break, a blank or nothing.
   void separate(bool space);
-  void emit(const TokenTree& tree, bool followed_by_group);
+  void atom(const TokenTree& tree, bool followed_by_group);
   void newline();
 
   std::string out_;
   Last last_ = Last::Start;
   char last_char_ = 0;
-  bool last_ends_path_colons_ = false;  // the last atom is the second `:` of `::`
-  bool line_break_ = false;             // break the line before the next atom
-  int depth_ = 0;                       // brace nesting, for indentation
+  char previous_char_ = 0;  // the punctuation before the last one
+  bool last_in_operator_ = false;  // the last punctuation ends a multi-character operator
+  std::string_view last_word_;
+  bool line_break_ = false;  // break the line before the next atom
+  int depth_ = 0;            // block nesting, for indentation
 };
 
 bool Printer::space_before(const TokenTree& next, bool followed_by_group) const {
@@ -797,24 +829,23 @@ bool Printer::space_before(const TokenTree& next, bool followed_by_group) const 
       // which would start a comment.
       return punct && last_char_ == '/' && (c == '/' || c == '*');
     case Last::Alone:
+      // Alone punctuation before punctuation needs the blank to stay alone.
       if (punct) return true;
-      if (last_char_ == '#' || last_char_ == '$' || last_char_ == '.' || last_char_ == '&' || last_char_ == '!') {
-        return false;
-      }
-      if (last_char_ == ':') return !last_ends_path_colons_;
-      return true;
+      if (last_char_ == ':') return !last_in_operator_;  // `::core`, `x: u8`
+      if (last_char_ == '.') return last_in_operator_ && previous_char_ == '.';  // `x?.y`, `.. n`
+      if (last_in_operator_) return true;                                         // `&& x`
+      return !(last_char_ == '#' || last_char_ == '$' || last_char_ == '&' || last_char_ == '!');
     case Last::Word:
     case Last::Literal:
     case Last::Close:
+      // Words and literals would fuse with each other: `r "x"`, `1 u8`.
       if (next.is_ident() || next.is_literal()) return true;
-      if (next.is_group()) {
-        if (next.delimiter == Delimiter::Brace) return true;
-        return last_ == Last::Literal;
-      }
-      if (c == ',' || c == ';' || c == ':' || c == '?') return false;
-      if (c == '.') return last_ == Last::Literal;  // `1 .` must not become `1.`
+      if (next.is_group()) return next.delimiter == Delimiter::Brace || last_ == Last::Literal;
+      if (c == ':') return last_ == Last::Word && next.spacing == Spacing::Joint && is_keyword_before_path(last_word_);
+      if (c == ',' || c == ';' || c == '?') return false;
+      if (c == '.') return last_ == Last::Literal || next.spacing == Spacing::Joint;  // `1 .x`, `a .. b`
       if (c == '!') return !(last_ == Last::Word && next.spacing == Spacing::Alone && followed_by_group);
-      return true;
+      return true;  // also keeps `r #x`, `b 'a` apart
   }
   return true;
 }
@@ -834,29 +865,20 @@ void Printer::separate(bool space) {
   line_break_ = false;
 }
 
-void Printer::emit(const TokenTree& tree, bool followed_by_group) {
+void Printer::atom(const TokenTree& tree, bool followed_by_group) {
   separate(space_before(tree, followed_by_group));
-  switch (tree.kind) {
-    case TokenKind::Ident:
-      out_ += tree.text;
-      last_ = Last::Word;
-      break;
-    case TokenKind::Literal:
-      out_ += tree.text;
-      last_ = Last::Literal;
-      break;
-    case TokenKind::Punct: {
-      char c = tree.punct_char();
-      last_ends_path_colons_ = c == ':' && last_ == Last::Joint && last_char_ == ':';
-      out_ += c;
-      last_char_ = c;
-      last_ = tree.spacing == Spacing::Joint ? Last::Joint : Last::Alone;
-      if (c == ';' && last_ == Last::Alone) line_break_ = true;
-      break;
-    }
-    case TokenKind::Group:
-      break;
+  if (tree.is_punct()) {
+    char c = tree.punct_char();
+    last_in_operator_ = last_ == Last::Joint;
+    previous_char_ = last_char_;
+    out_ += c;
+    last_char_ = c;
+    last_ = tree.spacing == Spacing::Joint ? Last::Joint : Last::Alone;
+    return;
   }
+  out_ += tree.text;
+  last_ = tree.is_ident() ? Last::Word : Last::Literal;
+  last_word_ = tree.text;
 }
 
 std::string Printer::print(const TokenStream& stream) {
@@ -864,43 +886,53 @@ std::string Printer::print(const TokenStream& stream) {
     const TokenStream* stream;
     std::size_t next;
     Delimiter delimiter;
+    bool lines;  // its tokens are statements or items, one per line
   };
   std::vector<Level> stack;
-  stack.push_back(Level{&stream, 0, Delimiter::None});
+  stack.push_back(Level{&stream, 0, Delimiter::None, true});
   while (!stack.empty()) {
     Level& level = stack.back();
     if (level.next == level.stream->size()) {
-      Delimiter d = level.delimiter;
+      Level done = level;
       stack.pop_back();
-      if (stack.empty() || d == Delimiter::None) continue;  // invisible groups print as their contents
-      if (d == Delimiter::Brace) {
+      if (stack.empty() || done.delimiter == Delimiter::None) continue;  // invisible groups print as their contents
+      bool empty = done.stream->empty();
+      if (done.lines) {
         --depth_;
-        line_break_ = last_ != Last::Open;  // `{}` stays on one line
+        line_break_ = !empty;
+      } else if (done.delimiter == Delimiter::Brace && !empty) {
+        out_ += ' ';
       }
       if (line_break_) newline();
-      line_break_ = d == Delimiter::Brace;
-      out_ += close_text(d);
+      // After a brace group among statements or items, the next one starts a line.
+      line_break_ = done.delimiter == Delimiter::Brace && stack.back().lines;
+      out_ += close_text(done.delimiter);
       last_ = Last::Close;
       continue;
     }
     const TokenStream& s = *level.stream;
     const TokenTree& tree = s[level.next++];
     bool followed_by_group = level.next < s.size() && s[level.next].is_group();
-    if (line_break_ && last_ == Last::Close && tree.is_punct() && std::string_view(";,.?").find(tree.punct_char()) != std::string_view::npos) {
-      line_break_ = false;  // `};`, `},`, `}.f()`, `}?`
-    }
+    if (line_break_ && last_ == Last::Close && !starts_item(tree)) line_break_ = false;  // `};`, `} else`, `{ 1 } > x`
     if (!tree.is_group()) {
-      emit(tree, followed_by_group);
-    } else if (tree.delimiter != Delimiter::None) {
+      atom(tree, followed_by_group);
+      if (level.lines && tree.is_punct(';') && tree.spacing == Spacing::Alone) line_break_ = true;
+      continue;
+    }
+    bool lines = is_block(tree);
+    if (tree.delimiter != Delimiter::None) {
       separate(space_before(tree, false));
       out_ += open_text(tree.delimiter);
       last_ = Last::Open;
-      if (tree.delimiter == Delimiter::Brace) {
+      if (lines) {
         ++depth_;
         line_break_ = true;
+      } else if (tree.delimiter == Delimiter::Brace && !tree.stream.empty()) {
+        out_ += ' ';
       }
     }
-    if (tree.is_group()) stack.push_back(Level{&tree.stream, 0, tree.delimiter});
+    // An invisible group's tokens take the layout of the tokens around it.
+    stack.push_back(Level{&tree.stream, 0, tree.delimiter, tree.delimiter == Delimiter::None ? level.lines : lines});
   }
   return std::move(out_);
 }

@@ -370,11 +370,14 @@ TEST(Print, LexesBackIntoTheSameTokens) {
 
 TEST(Print, ReadsLikeCode) {
   const Case cases[] = {
-      {"pub fn get(&self) -> u8 { self.0 }", "pub fn get(&self) -> u8 {\n    self.0\n}"},
+      {"pub fn get(&self) -> u8 { self.0 } fn f() {}", "pub fn get(&self) -> u8 { self.0 }\nfn f() {}"},
+      {"impl X { fn a() { 1 } fn b() {} }", "impl X {\n    fn a() { 1 }\n    fn b() {}\n}"},
+      {"if a { b } else { c }", "if a { b } else { c }"},
+      {"[0u8; 4] x?.y ..z", "[0u8; 4] x?.y .. z"},
       {"#[inline] a::b(x, y)?.c;", "#[inline] a::b(x, y)?.c;"},
       {"impl X {} struct S;", "impl X {}\nstruct S;"},
       {"fn f() { let x = 1; g(); } x", "fn f() {\n    let x = 1;\n    g();\n}\nx"},
-      {"S { a: 1 }; T", "S {\n    a: 1\n};\nT"},
+      {"S { a: 1 }; T", "S { a: 1 };\nT"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(to_string(lex_ok(c.input).tokens), c.tokens) << "input: " << c.input;
