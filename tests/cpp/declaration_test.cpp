@@ -491,6 +491,40 @@ TEST(Field, OneOptionForBothDirectionsGivesEachItsOwnTypeWithTheSameSpans) {
   EXPECT_EQ(where(lexed.map, get[0].span), "1:33");
 }
 
+// Every top-level prefix of a rich declaration, and the declaration with any
+// one body token removed, gives a Struct or one error at a token of the input
+// or the call site: no crash, no error at a span that was never lexed.
+TEST(Declaration, TruncatedAndDamagedInputsGiveOneWellPlacedError) {
+  Lexed lexed = lex_ok(
+      "#[a] pub struct S<'a, T: Copy>(pub(crate) &'a [T; 2]): Debug, IntoRaw where T: Default {"
+      " #[b] pub x: u8 [try_get u16, ro] @ 0..=3, y: bool [wo] @ 4, z: i8 @ -1; 2, w: u8 @ .. }");
+  auto check = [&](const TokenStream& input) {
+    syntax::Result<Struct> result = parse_declaration(input);
+    if (result) return;
+    Span at = result.error().start;
+    EXPECT_TRUE(at == syntax::call_site || lexed.map.location(at).line == 1) << result.error().message;
+    EXPECT_FALSE(result.error().message.empty());
+  };
+  const TokenStream& all = lexed.tokens;
+  ASSERT_TRUE(parse_declaration(all).ok());
+  for (std::size_t n = 0; n <= all.size(); ++n) {
+    TokenStream prefix;
+    for (std::size_t i = 0; i < n; ++i) prefix.push(all[i]);
+    check(prefix);
+  }
+  const syntax::TokenTree& body = all[all.size() - 1];
+  ASSERT_TRUE(body.is_group(syntax::Delimiter::Brace));
+  for (std::size_t skip = 0; skip < body.stream.size(); ++skip) {
+    TokenStream damaged_body;
+    for (std::size_t i = 0; i < body.stream.size(); ++i)
+      if (i != skip) damaged_body.push(body.stream[i]);
+    TokenStream damaged;
+    for (std::size_t i = 0; i + 1 < all.size(); ++i) damaged.push(all[i]);
+    damaged.push(syntax::TokenTree::group(syntax::Delimiter::Brace, damaged_body, body.span, body.open, body.close));
+    check(damaged);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Custom keywords
 
