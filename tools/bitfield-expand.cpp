@@ -37,17 +37,6 @@ bool read_file(const char* path, std::string& text) {
   return true;
 }
 
-// A `#!` first line that is no inner attribute is no part of the tokens; it
-// is blanked, keeping the line count.
-void drop_shebang(std::string& text) {
-  if (text.compare(0, 2, "#!") != 0) return;
-  std::size_t i = 2;
-  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
-  if (i < text.size() && text[i] == '[') return;
-  std::size_t end = text.find('\n');
-  text.erase(0, end == std::string::npos ? text.size() : end);
-}
-
 std::string position(const SourceMap& map, Span span) {
   syntax::SourceLocation at = map.location(span);
   return std::to_string(at.line) + ":" + std::to_string(at.column);
@@ -69,8 +58,7 @@ bool lex_file(const char* path, SourceMap& map, TokenStream& tokens) {
     std::cerr << path << ": cannot read the file\n";
     return false;
   }
-  drop_shebang(text);
-  syntax::Result<TokenStream> lexed = syntax::lex(text, map);
+  syntax::Result<TokenStream> lexed = syntax::lex_file(text, map);
   if (!lexed) {
     std::cerr << path << ":" << position(map, lexed.error().start) << ": " << lexed.error().message << "\n";
     return false;

@@ -173,7 +173,8 @@ class Lexer {
  public:
   Lexer(std::string_view text, SourceMap* map, Span fixed) : s_(text), map_(map), fixed_(fixed) {}
 
-  Result<TokenStream> run();
+  // `file`: the text is a whole source file, which may begin with a shebang.
+  Result<TokenStream> run(bool file = false);
 
  private:
   struct Frame {
@@ -206,6 +207,7 @@ class Lexer {
   }
   void push(TokenTree tree) { frames_.back().tokens.push(std::move(tree)); }
 
+  std::size_t shebang_end() const;
   bool ident_start_at(std::size_t i) const;
   bool ident_continue_at(std::size_t i, std::size_t& length) const;
   std::size_t scan_ident(std::size_t i) const;  // end of the identifier starting at i
@@ -262,7 +264,31 @@ std::size_t Lexer::scan_ident(std::size_t i) const {
   return i;
 }
 
-Result<TokenStream> Lexer::run() {
+// The end of a `#!` first line that begins no inner attribute (`#![`, with
+// blanks or comments allowed before the `[`), or the current position.
+std::size_t Lexer::shebang_end() const {
+  if (s_.substr(pos_, 2) != "#!") return pos_;
+  std::size_t i = pos_ + 2;
+  for (;;) {
+    if (i < s_.size() && starts(static_cast<unsigned char>(s_[i])) == Starts::Space) {
+      ++i;
+    } else if (s_.substr(i, 2) == "//") {
+      i = s_.find('\n', i);
+      if (i == std::string_view::npos) break;
+    } else if (s_.substr(i, 2) == "/*") {
+      std::size_t end = s_.find("*/", i + 2);
+      if (end == std::string_view::npos) break;
+      i = end + 2;
+    } else {
+      break;
+    }
+  }
+  if (i < s_.size() && s_[i] == '[') return pos_;
+  std::size_t end = s_.find('\n', pos_);
+  return end == std::string_view::npos ? s_.size() : end;
+}
+
+Result<TokenStream> Lexer::run(bool file) {
   frames_.push_back(Frame{Delimiter::None, '\0', Span{}, {}});
   try {
     if (std::size_t bad = invalid_utf8_at(s_); bad != std::string_view::npos) {
@@ -273,6 +299,7 @@ Result<TokenStream> Lexer::run() {
       fail(here(), "stream did not contain valid UTF-8");
     }
     if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;  // byte order mark
+    if (file) advance(shebang_end() - pos_);
     while (pos_ < s_.size()) {
       int c = peek();
       switch (starts(c)) {
@@ -731,6 +758,11 @@ std::string_view normalized(std::string_view source, std::string& storage) {
 Result<TokenStream> lex(std::string_view source, SourceMap& map) {
   std::string storage;
   return Lexer(normalized(source, storage), &map, call_site).run();
+}
+
+Result<TokenStream> lex_file(std::string_view text, SourceMap& map) {
+  std::string storage;
+  return Lexer(normalized(text, storage), &map, call_site).run(true);
 }
 
 Result<TokenStream> lex_with_span(std::string_view source, Span span) {

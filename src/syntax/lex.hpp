@@ -28,6 +28,11 @@ namespace syntax {
 // NFC-normalised.
 Result<TokenStream> lex(std::string_view source, SourceMap& map);
 
+// Lexes the text of a whole source file: as `lex`, but a first line `#!...`
+// that does not begin an inner attribute (a shebang) is no part of the
+// tokens. Positions stay those of the file.
+Result<TokenStream> lex_file(std::string_view text, SourceMap& map);
+
 // Lexes text whose spans do not matter: every token gets `span`.
 Result<TokenStream> lex_with_span(std::string_view source, Span span);
 

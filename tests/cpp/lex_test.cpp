@@ -313,6 +313,23 @@ TEST(Lex, ByteOrderMarkAndCarriageReturns) {
   EXPECT_EQ(render(lexed.tokens, &lexed.map), "ident:x@1:1 ident:y@2:1 ident:z@2:3 lit:\"a\nb\"@2:5");
 }
 
+TEST(Lex, AFileMayBeginWithAShebang) {
+  const Case cases[] = {
+      {"#!/usr/bin/env run\nfn main", "ident:fn@2:1 ident:main@2:4"},
+      {"#!x", ""},
+      {"#![allow(x)]", "punct:#~@1:1 punct:!@1:2 @1:3[ident:allow@1:4 @1:9(ident:x@1:10)@1:11]@1:12"},
+      {"#! /* c */\n [a]", "punct:#~@1:1 punct:!@1:2 @2:2[ident:a@2:3]@2:4"},
+      {"\xEF\xBB\xBF#!sh\nx", "ident:x@2:1"},
+      {"x\n#!sh", "ident:x@1:1 punct:#~@2:1 punct:!@2:2 ident:sh@2:3"},
+  };
+  for (const Case& c : cases) {
+    SourceMap map;
+    Result<TokenStream> lexed = lex_file(c.input, map);
+    ASSERT_TRUE(lexed) << c.input << ": " << lexed.error().message;
+    EXPECT_EQ(render(*lexed, &map), c.tokens) << "input: " << c.input;
+  }
+}
+
 TEST(Lex, DeepNestingUsesConstantStack) {
   const std::size_t depth = 100000;
   std::string text(depth, '(');
