@@ -17,7 +17,9 @@ and measured, every system in turn in every round, medians reported:
 
   1. `cargo check` after a touch of the crate's source, the macro crates
      already built;
-  2. the compiler's own phase times (`cargo +nightly rustc -- -Ztime-passes`):
+  2. the compiler's own phase times (`cargo rustc -- -Ztime-passes`, on the
+     same stable compiler with RUSTC_BOOTSTRAP=1 for the one crate measured:
+     Debian's proc-macro2 1.0.47 no longer builds on a current nightly):
      `expand_crate`, the time spent expanding macros, set against the
      floor's, which has none to expand;
   3. a clean `cargo build` of a crate with one declaration (empty target
@@ -290,9 +292,9 @@ def timed(command, cwd, env):
 def time_passes(crate, target, env):
     """The compiler's phase times of one check build of the crate, by phase name."""
     touch(crate)
-    command = ["cargo", "+nightly", "rustc", "--lib", "--profile", "check", "--quiet", "--target-dir", target,
+    command = ["cargo", "rustc", "--lib", "--profile", "check", "--quiet", "--target-dir", target,
                "--", "-Ztime-passes"]
-    result = run(command, cwd=crate, env=env)
+    result = run(command, cwd=crate, env=dict(env, RUSTC_BOOTSTRAP="1"))
     phases = {}
     for line in result.stderr.splitlines():
         # time:   0.349; rss:   43MB ->   53MB (   +9MB)	expand_crate
@@ -312,14 +314,16 @@ def ratio(a, b):
 
 
 def check_round_robin(crates, target, env, runs):
-    """Median wall seconds of `cargo check` after a touch, per system."""
-    samples = {system: [] for system in crates}
+    """Median wall and CPU seconds of `cargo check` after a touch, per system."""
+    walls = {system: [] for system in crates}
+    cpus = {system: [] for system in crates}
     for _ in range(runs):
         for system, crate in crates.items():
             touch(crate)
-            wall, _ = timed(["cargo", "check", "--quiet", "--target-dir", target], crate, env)
-            samples[system].append(wall)
-    return {system: median(values) for system, values in samples.items()}, samples
+            wall, cpu = timed(["cargo", "check", "--quiet", "--target-dir", target], crate, env)
+            walls[system].append(wall)
+            cpus[system].append(cpu)
+    return {s: median(v) for s, v in walls.items()}, {s: median(v) for s, v in cpus.items()}
 
 
 def passes_round_robin(crates, target, env, runs):
@@ -379,7 +383,7 @@ def main():
     scratch.mkdir(parents=True, exist_ok=True)
     env = cargo_env(ROOT / "target" / "cargo-home")
     stable_target = scratch / "target-stable"
-    nightly_target = scratch / "target-nightly"
+    passes_target = scratch / "target-passes"
 
     expander = args.expander or build_expander(ROOT / "build-bench" / "main")
     log(f"expanding {max(sizes)} declarations with {expander}")
@@ -394,37 +398,38 @@ def main():
             crates_by_size[n][system] = crate
 
     print(f"# bitfield! compile-time benchmark ({time.strftime('%Y-%m-%d %H:%M:%S')})")
-    print(f"# {run(['rustc', '--version'], env=env).stdout.strip()}; "
-          f"{run(['rustc', '+nightly', '--version'], env=env, check=False).stdout.strip() or 'no nightly'}")
+    print(f"# {run(['rustc', '--version'], env=env).stdout.strip()}, {os.cpu_count()} CPUs")
     print(f"# medians of {args.runs} rounds, systems in turn; seconds")
 
     if "check" not in skip:
-        print("\n## cargo check after a touch (wall)")
-        print(f"{'N':>6} " + " ".join(f"{s:>12}" for s in SYSTEMS) + f" {'macro/floor':>12} {'pass/floor':>12} {'syn/floor':>12}")
+        print("\n## cargo check after a touch (wall, then CPU = user + system)")
+        print(f"{'N':>6} {'':>4} " + " ".join(f"{s:>12}" for s in SYSTEMS)
+              + f" {'macro/floor':>12} {'pass/floor':>12} {'syn/floor':>12}")
         for n in sizes:
             crates = crates_by_size[n]
             log(f"check N={n}: first builds")
             for crate in crates.values():
                 timed(["cargo", "check", "--quiet", "--target-dir", stable_target], crate, env)
-            medians, _ = check_round_robin(crates, stable_target, env, args.runs)
-            floor = medians["floor"]
-            print(f"{n:>6} " + " ".join(f"{medians[s]:>12.3f}" for s in SYSTEMS)
-                  + f" {ratio(medians['macro'], floor):>12.3f} {ratio(medians['passthrough'], floor):>12.3f}"
-                  f" {ratio(medians['syn'], floor):>12.3f}", flush=True)
+            walls, cpus = check_round_robin(crates, stable_target, env, args.runs)
+            for label, medians in (("wall", walls), ("cpu", cpus)):
+                floor = medians["floor"]
+                print(f"{n:>6} {label:>4} " + " ".join(f"{medians[s]:>12.3f}" for s in SYSTEMS)
+                      + "".join(f" {ratio(medians[s], floor):>12.3f}" for s in ("macro", "passthrough", "syn")),
+                      flush=True)
             if n >= 500:
-                print(f"       target: macro within 1.02x the floor at N={n}: "
-                      f"{verdict(ratio(medians['macro'], floor) <= 1.02)}")
+                print(f"            target: macro within 1.02x the floor at N={n} (wall): "
+                      f"{verdict(ratio(walls['macro'], walls['floor']) <= 1.02)}")
 
     if "passes" not in skip:
-        print("\n## time inside the compiler (-Ztime-passes, nightly): expand_crate and total")
+        print("\n## time inside the compiler (-Ztime-passes): expand_crate and total")
         print(f"{'N':>6} " + " ".join(f"{s:>12}" for s in SYSTEMS)
               + f" {'macro/decl':>12} {'pass/decl':>12} {'syn/decl':>12}")
         for n in sizes:
             crates = crates_by_size[n]
             log(f"time-passes N={n}: first builds")
             for crate in crates.values():
-                time_passes(crate, nightly_target, env)
-            expand, total = passes_round_robin(crates, nightly_target, env, args.runs)
+                time_passes(crate, passes_target, env)
+            expand, total = passes_round_robin(crates, passes_target, env, args.runs)
             floor = expand["floor"]
             per_decl = {s: (expand[s] - floor) / n * 1e3 for s in SYSTEMS}
             print(f"{n:>6} " + " ".join(f"{expand[s]:>12.3f}" for s in SYSTEMS)
