@@ -884,7 +884,7 @@ bool Printer::space_before(const TokenTree& next, bool followed_by_group) const 
 
 void Printer::newline() {
   out_ += '\n';
-  out_.append(static_cast<std::size_t>(depth_) * 4, ' ');
+  out_.append(static_cast<std::size_t>(depth_ < 16 ? depth_ : 16) * 4, ' ');  // capped: deep nesting stays linear
 }
 
 // A line break stands only where a blank may: after `;`, `{` or `}`.
