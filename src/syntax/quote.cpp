@@ -37,7 +37,7 @@ Template::Template(std::string_view text) {
     }
     const TokenTree& t = (*level.stream)[level.next++];
     if (t.is_group()) {
-      steps_.push_back(Step{Step::Open, t.delimiter, 0});
+      steps_.push_back(Step{Step::Open, t.delimiter, static_cast<std::uint32_t>(t.stream.size())});
       stack.push_back(Level{&t.stream, 0, t.delimiter});
       if (stack.size() - 1 > depth_) depth_ = stack.size() - 1;
     } else if (is_placeholder(t)) {
@@ -96,6 +96,7 @@ void Template::expand_into(TokenStream& out, Span span, std::initializer_list<Ar
       case Step::Open:
         open.emplace_back();
         current = &open.back();
+        if (step.index != 0) current->reserve(step.index);
         break;
       case Step::Close: {
         TokenStream contents = std::move(open.back());

@@ -37,7 +37,7 @@ class Template {
     enum Kind : std::uint8_t { Token, Splice, Open, Close };
     Kind kind;
     Delimiter delimiter;  // Open and Close
-    std::uint32_t index;  // Token: into tokens_; Splice: into names_
+    std::uint32_t index;  // Token: into tokens_; Splice: into names_; Open: the group's tree count
   };
   std::vector<Step> steps_;
   std::vector<TokenTree> tokens_;

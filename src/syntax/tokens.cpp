@@ -4,10 +4,13 @@
 
 namespace syntax {
 
-TokenStream::~TokenStream() {
+void TokenStream::release() {
   // Unlink nested storage onto a work list instead of recursing through the
   // destructors, so that a stream nested 100 000 deep is freed in constant stack.
-  if (!trees_ || trees_.use_count() != 1) return;
+  if (trees_.use_count() != 1) return;
+  bool nested = false;
+  for (const TokenTree& tree : *trees_) nested = nested || tree.stream.trees_ != nullptr;
+  if (!nested) return;  // flat: the storage frees itself without recursing
   std::vector<std::shared_ptr<std::vector<TokenTree>>> work;
   work.push_back(std::move(trees_));
   while (!work.empty()) {

@@ -35,7 +35,9 @@ class TokenStream {
   TokenStream(TokenStream&&) noexcept = default;
   TokenStream& operator=(const TokenStream&) = default;
   TokenStream& operator=(TokenStream&&) noexcept = default;
-  ~TokenStream();
+  ~TokenStream() {
+    if (trees_) release();
+  }
 
   std::size_t size() const;
   bool empty() const { return size() == 0; }
@@ -51,6 +53,7 @@ class TokenStream {
   const std::shared_ptr<std::vector<TokenTree>>& storage() const { return trees_; }
 
  private:
+  void release();
   void make_unique();
   std::shared_ptr<std::vector<TokenTree>> trees_;
 };
