@@ -218,6 +218,7 @@ class Lexer {
   void word();
   void raw_identifier(SourceLocation start);
   void quote();
+  void char_literal(SourceLocation start, std::size_t begin, Quoted kind);
   void quoted(SourceLocation start, std::size_t begin, Quoted kind);
   void raw_string(SourceLocation start, std::size_t begin, Quoted kind);
   void escape(Quoted kind);
@@ -387,57 +388,41 @@ void Lexer::close_group(char c) {
   push(TokenTree::group(frame.delimiter, std::move(frame.tokens), frame.open, frame.open, close));
 }
 
+// A word, or the literal or raw identifier that a prefix word begins:
+// `b"…"`, `br#"…"#`, `c"…"`, `cr"…"`, `r"…"`, `b'…'`, `r#name`.
 void Lexer::word() {
   SourceLocation start = here();
   std::size_t begin = pos_;
   std::size_t end = scan_ident(pos_);
   std::string_view w = s_.substr(begin, end - begin);
-  std::size_t after = end;
   int next = end < s_.size() ? static_cast<unsigned char>(s_[end]) : -1;
-  bool raw_prefix = w == "r" || w == "br" || w == "cr";
-  if (next == '"' && (raw_prefix || w == "b" || w == "c")) {
+  bool raw = w == "r" || w == "br" || w == "cr";
+  Quoted kind = w[0] == 'b' ? Quoted::ByteStr : w[0] == 'c' ? Quoted::CStr : Quoted::Str;
+  if (next == '"' && (raw || w == "b" || w == "c")) {
     advance(end - begin);
-    if (w == "r" || w == "br" || w == "cr") {
-      raw_string(start, begin, w == "r" ? Quoted::Str : w == "br" ? Quoted::ByteStr : Quoted::CStr);
+    if (raw) {
+      raw_string(start, begin, kind);
     } else {
-      quoted(start, begin, w == "b" ? Quoted::ByteStr : Quoted::CStr);
+      quoted(start, begin, kind);
     }
     return;
   }
-  if (next == '#' && raw_prefix) {
-    while (after < s_.size() && s_[after] == '#') ++after;
-    if (after < s_.size() && s_[after] == '"') {
+  if (next == '#' && raw) {
+    std::size_t hashes_end = end;
+    while (hashes_end < s_.size() && s_[hashes_end] == '#') ++hashes_end;
+    if (hashes_end < s_.size() && s_[hashes_end] == '"') {
       advance(end - begin);
-      raw_string(start, begin, w == "r" ? Quoted::Str : w == "br" ? Quoted::ByteStr : Quoted::CStr);
+      raw_string(start, begin, kind);
       return;
     }
-    if (w == "r" && after == end + 1 && ident_start_at(after)) {
+    if (w == "r" && hashes_end == end + 1 && ident_start_at(hashes_end)) {
       raw_identifier(start);
       return;
     }
   }
   if (next == '\'' && w == "b") {
     advance(end - begin);
-    SourceLocation quote_at = here();
-    int c = peek(1);
-    if (c == '\\') {
-      advance(1);
-      escape(Quoted::Byte);
-    } else if (c == '\'') {
-      fail(quote_at, "empty byte literal");
-    } else if (c == '\n' || c == '\r' || c == '\t') {
-      fail(quote_at, "byte constant must be escaped");
-    } else if (c >= 0x80) {
-      fail(quote_at, "non-ASCII character in byte literal");
-    } else if (c < 0) {
-      fail(start, "unterminated byte constant");
-    } else {
-      advance(2);
-    }
-    if (peek() != '\'') fail(start, "unterminated byte constant");
-    advance(1);
-    suffix();
-    literal(start, begin);
+    char_literal(start, begin, Quoted::Byte);
     return;
   }
   advance(end - begin);
@@ -460,46 +445,56 @@ void Lexer::raw_identifier(SourceLocation start) {
 void Lexer::quote() {
   SourceLocation start = here();
   std::size_t begin = pos_;
+  if (!ident_start_at(pos_ + 1)) {
+    char_literal(start, begin, Quoted::Char);
+    return;
+  }
+  std::size_t end = scan_ident(pos_ + 1);
+  if (end < s_.size() && s_[end] == '\'') {
+    std::size_t length = 0;
+    decode(s_, pos_ + 1, length);
+    if (end != pos_ + 1 + length) fail(start, "character literal may only contain one codepoint");
+    char_literal(start, begin, Quoted::Char);
+    return;
+  }
+  push(TokenTree::punct('\'', Spacing::Joint, span_at(start)));
+  advance(1);
+  SourceLocation name_at = here();
+  std::size_t name_begin = pos_;
+  if (end == pos_ + 1 && s_[pos_] == 'r' && end < s_.size() && s_[end] == '#' && ident_start_at(end + 1)) {
+    end = scan_ident(end + 1);  // a raw lifetime, `'r#name`
+    std::string_view name = s_.substr(name_begin + 2, end - name_begin - 2);
+    if (name == "_" || name == "crate" || name == "self" || name == "Self" || name == "super") {
+      fail(start, "`" + std::string(name) + "` cannot be a raw lifetime");
+    }
+  }
+  advance(end - pos_);
+  push(TokenTree::ident(std::string(s_.substr(name_begin, end - name_begin)), span_at(name_at)));
+}
+
+// A character or byte literal from its opening `'` (prefix consumed).
+void Lexer::char_literal(SourceLocation start, std::size_t begin, Quoted kind) {
+  bool byte = kind == Quoted::Byte;
+  SourceLocation quote_at = here();
   int c = peek(1);
   if (c == '\\') {
     advance(1);
-    escape(Quoted::Char);
-  } else if (ident_start_at(pos_ + 1)) {
-    std::size_t end = scan_ident(pos_ + 1);
-    if (end < s_.size() && s_[end] == '\'') {
-      std::size_t length = 0;
-      decode(s_, pos_ + 1, length);
-      if (end != pos_ + 1 + length) fail(start, "character literal may only contain one codepoint");
-      advance(end - pos_);
-    } else {
-      push(TokenTree::punct('\'', Spacing::Joint, span_at(start)));
-      advance(1);
-      SourceLocation name_at = here();
-      std::size_t name_begin = pos_;
-      if (s_.substr(pos_, end - pos_) == "r" && end < s_.size() && s_[end] == '#' && ident_start_at(end + 1)) {
-        end = scan_ident(end + 1);
-        std::string_view name = s_.substr(name_begin + 2, end - name_begin - 2);
-        if (name == "_" || name == "crate" || name == "self" || name == "Self" || name == "super") {
-          fail(start, "`" + std::string(name) + "` cannot be a raw lifetime");
-        }
-      }
-      advance(end - pos_);
-      push(TokenTree::ident(std::string(s_.substr(name_begin, end - name_begin)), span_at(name_at)));
-      return;
-    }
+    escape(kind);
   } else if (c < 0) {
-    fail(start, "unterminated character literal");
+    fail(start, byte ? "unterminated byte constant" : "unterminated character literal");
   } else if (c == '\'') {
-    fail(start, "empty character literal");
+    fail(quote_at, byte ? "empty byte literal" : "empty character literal");
   } else if (c == '\n' || c == '\r' || c == '\t') {
-    fail(start, "character constant must be escaped: `" + std::string(c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t") +
-                    "`");
+    std::string escaped = c == '\n' ? "\\n" : c == '\r' ? "\\r" : "\\t";
+    fail(quote_at, std::string(byte ? "byte" : "character") + " constant must be escaped: `" + escaped + "`");
+  } else if (byte && c >= 0x80) {
+    fail(quote_at, "non-ASCII character in byte literal");
   } else {
     std::size_t length = 0;
     decode(s_, pos_ + 1, length);
     advance(1 + length);
   }
-  if (peek() != '\'') fail(start, "unterminated character literal");
+  if (peek() != '\'') fail(start, byte ? "unterminated byte constant" : "unterminated character literal");
   advance(1);
   suffix();
   literal(start, begin);

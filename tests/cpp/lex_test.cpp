@@ -250,6 +250,8 @@ TEST(Lex, BadInputIsAnErrorAtItsPlace) {
       {"'\t'", "character constant must be escaped: `\\t`", "1:1"},
       {"b'ab'", "unterminated byte constant", "1:1"},
       {"b'é'", "non-ASCII character in byte literal", "1:2"},
+      {"b''", "empty byte literal", "1:2"},
+      {"x b'", "unterminated byte constant", "1:3"},
       {"x /* abc", "unterminated block comment", "1:3"},
       {"/* a /* b */", "unterminated block comment", "1:1"},
       {"/** abc", "unterminated block doc-comment", "1:1"},
