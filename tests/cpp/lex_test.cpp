@@ -358,6 +358,15 @@ TEST(Lex, DeepNestingUsesConstantStack) {
   EXPECT_EQ(unclosed.error().message, "unclosed delimiter: `(`");
   EXPECT_EQ(where(map, unclosed.error().start), "1:100000");
 
+  // Blocks nested as deep print in linear size: indentation stops growing.
+  std::string blocks;
+  for (std::size_t i = 0; i < depth; ++i) blocks += "{;";
+  blocks.append(depth, '}');
+  Lexed nested_blocks = lex_ok(blocks);
+  std::string printed_blocks = to_string(nested_blocks.tokens);
+  EXPECT_LT(printed_blocks.size(), 200 * depth);
+  EXPECT_EQ(difference(lex_ok(printed_blocks).tokens, nested_blocks.tokens), "");
+
   std::string comments;
   for (std::size_t i = 0; i < depth; ++i) comments += "/*";
   for (std::size_t i = 0; i < depth; ++i) comments += "*/";
