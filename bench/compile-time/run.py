@@ -208,9 +208,41 @@ def cargo_env(cargo_home):
     return env
 
 
-def build_expander(build_dir):
-    """Builds bitfield-expand (release) and returns its path."""
-    run(["cmake", "-S", ROOT, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DMORVANE_TESTS=OFF"])
+# What the macro crate, its runtime and bitfield-expand are built from.
+SNAPSHOT_ITEMS = ("Cargo.toml", "build.rs", "CMakeLists.txt", "README.md", "src", "tools", "support")
+
+
+def snapshot(source, destination):
+    """A copy of the repository's macro crate, runtime and tools, so that the
+    crates measured and the printed expansions come from one state of the
+    sources, and edits made to the working tree during a run rebuild nothing.
+    The copy is replaced only when the sources differ from it."""
+    staging = destination.with_name(destination.name + ".new")
+    shutil.rmtree(staging, ignore_errors=True)
+    staging.mkdir(parents=True)
+    for item in SNAPSHOT_ITEMS:
+        path = source / item
+        if path.is_dir():
+            shutil.copytree(path, staging / item, ignore=shutil.ignore_patterns("target", "*.stderr.new"))
+        elif path.exists():
+            shutil.copy2(path, staging / item)
+    if destination.exists() and same_tree(staging, destination):
+        shutil.rmtree(staging)
+    else:
+        shutil.rmtree(destination, ignore_errors=True)
+        staging.rename(destination)
+    return destination
+
+
+def same_tree(a, b):
+    files_a = sorted(p.relative_to(a) for p in a.rglob("*") if p.is_file())
+    files_b = sorted(p.relative_to(b) for p in b.rglob("*") if p.is_file())
+    return files_a == files_b and all((a / f).read_bytes() == (b / f).read_bytes() for f in files_a)
+
+
+def build_expander(source, build_dir):
+    """Builds bitfield-expand (release) from `source` and returns its path."""
+    run(["cmake", "-S", source, "-B", build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release", "-DMORVANE_TESTS=OFF"])
     run(["cmake", "--build", build_dir, "--target", "bitfield-expand"])
     return build_dir / "bitfield-expand"
 
@@ -236,11 +268,12 @@ def toml_path(path):
     return '"' + str(path).replace("\\", "\\\\").replace('"', '\\"') + '"'
 
 
-def write_crate(directory, name, system, count, expanded):
-    """A crate of `count` declarations in the form of `system`."""
-    deps = [f"morvane = {{ path = {toml_path(ROOT / 'support' / 'morvane')} }}"]
+def write_crate(directory, name, system, count, expanded, macro_crate):
+    """A crate of `count` declarations in the form of `system`, with the macro
+    crate and its runtime taken from `macro_crate`."""
+    deps = [f"morvane = {{ path = {toml_path(macro_crate / 'support' / 'morvane')} }}"]
     if system == "macro":
-        deps.append(f"morvane-macros = {{ path = {toml_path(ROOT)} }}")
+        deps.append(f"morvane-macros = {{ path = {toml_path(macro_crate)} }}")
         header = "use morvane_macros::bitfield;\n"
         items = [f"bitfield! {{\n{declaration(i)}}}\n" for i in range(count)]
     elif system == "floor":
@@ -373,7 +406,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5, help="rounds of each timing (median taken)")
     parser.add_argument("--clean-runs", type=int, default=3, help="rounds of each clean build")
     parser.add_argument("--scratch", type=Path, default=ROOT / "target" / "bench-compile-time")
-    parser.add_argument("--expander", type=Path, help="a built bitfield-expand (default: built here)")
+    parser.add_argument("--expander", type=Path, help="a built bitfield-expand (default: built from the snapshot)")
     parser.add_argument("--skip", default="", help="parts to leave out: check, passes, clean (comma-separated)")
     args = parser.parse_args()
 
@@ -385,7 +418,8 @@ def main():
     stable_target = scratch / "target-stable"
     passes_target = scratch / "target-passes"
 
-    expander = args.expander or build_expander(ROOT / "build-bench" / "main")
+    macro_crate = snapshot(ROOT, scratch / "morvane-macros")
+    expander = args.expander or build_expander(macro_crate, scratch / "build-expand")
     log(f"expanding {max(sizes)} declarations with {expander}")
     expanded = expansions(expander, max(sizes), scratch)
 
@@ -394,11 +428,14 @@ def main():
         crates_by_size[n] = {}
         for system in SYSTEMS:
             crate = scratch / f"n{n}" / system
-            write_crate(crate, f"bench_{system}_n{n}", system, n, expanded)
+            write_crate(crate, f"bench_{system}_n{n}", system, n, expanded, macro_crate)
             crates_by_size[n][system] = crate
 
     print(f"# bitfield! compile-time benchmark ({time.strftime('%Y-%m-%d %H:%M:%S')})")
     print(f"# {run(['rustc', '--version'], env=env).stdout.strip()}, {os.cpu_count()} CPUs")
+    head = run(["git", "rev-parse", "--short", "HEAD"], cwd=ROOT, check=False).stdout.strip() or "unknown"
+    edited = run(["git", "status", "--porcelain", "--", *SNAPSHOT_ITEMS], cwd=ROOT, check=False).stdout.strip()
+    print(f"# sources: commit {head}{' with uncommitted changes' if edited else ''}")
     print(f"# medians of {args.runs} rounds, systems in turn; seconds")
 
     if "check" not in skip:
@@ -444,7 +481,7 @@ def main():
         one = {}
         for system in ("macro", "floor", "syn"):
             crate = scratch / "one" / system
-            write_crate(crate, f"bench_{system}_one", system, 1, expanded)
+            write_crate(crate, f"bench_{system}_one", system, 1, expanded, macro_crate)
             one[system] = crate
         log("clean builds")
         results = clean_builds(one, scratch, env, args.clean_runs)
