@@ -45,10 +45,23 @@ inline std::string describe(const syntax::TokenTree& tree) {
   std::abort();
 }
 
+// Whether text can show the spacing of the punctuation at `i`: joint
+// punctuation prints glued to what follows, which lexes back as joint only
+// when that is punctuation too (or, for `'`, the identifier of a lifetime).
+inline bool spacing_shows_in_text(const syntax::TokenStream& stream, std::size_t i) {
+  if (i + 1 >= stream.size()) return false;
+  const syntax::TokenTree& next = stream[i + 1];
+  return next.is_punct() || (stream[i].is_punct('\'') && next.is_ident());
+}
+
+enum class Spacing { Compared, AsText };
+
 // Compares two streams token by token (kind, text, spacing of punctuation,
-// delimiter of groups), spans aside. Iterative, so any depth is fine. Returns
-// an empty string when they are the same, else where they first differ.
-inline std::string difference(const syntax::TokenStream& a, const syntax::TokenStream& b) {
+// delimiter of groups), spans aside; with Spacing::AsText, `a`'s spacing only
+// where text can show it. Iterative, so any depth is fine. Returns an empty
+// string when they are the same, else where they first differ.
+inline std::string difference(const syntax::TokenStream& a, const syntax::TokenStream& b,
+                              Spacing spacing = Spacing::Compared) {
   struct Frame {
     const syntax::TokenStream* a;
     const syntax::TokenStream* b;
@@ -70,7 +83,10 @@ inline std::string difference(const syntax::TokenStream& a, const syntax::TokenS
     const syntax::TokenTree& y = (*top.b)[top.i];
     ++top.i;
     bool same = x.kind == y.kind && x.text == y.text;
-    if (same && x.kind == syntax::TokenKind::Punct) same = x.spacing == y.spacing;
+    if (same && x.kind == syntax::TokenKind::Punct &&
+        (spacing == Spacing::Compared || spacing_shows_in_text(*top.a, top.i - 1))) {
+      same = x.spacing == y.spacing;
+    }
     if (same && x.kind == syntax::TokenKind::Group) same = x.delimiter == y.delimiter;
     if (!same) {
       return "at depth " + std::to_string(stack.size() - 1) + ", token " + std::to_string(top.i - 1) + ": " +
@@ -104,7 +120,8 @@ inline bool all_spans_recorded(const syntax::TokenStream& stream, const syntax::
 }
 
 // Printing a stream and lexing the text again gives the same tokens.
-inline void check_round_trip(const syntax::TokenStream& tokens, std::string_view input, std::string_view what) {
+inline void check_round_trip(const syntax::TokenStream& tokens, std::string_view input, std::string_view what,
+                             Spacing spacing = Spacing::Compared) {
   std::string printed = syntax::to_string(tokens);
   syntax::SourceMap map;
   syntax::Result<syntax::TokenStream> again = syntax::lex(printed, map);
@@ -112,7 +129,7 @@ inline void check_round_trip(const syntax::TokenStream& tokens, std::string_view
     fail(std::string(what) + ": printed text does not lex", input,
          "printed:\n" + printed + "\nlex error: " + again.error().message);
   }
-  std::string diff = difference(tokens, *again);
+  std::string diff = difference(tokens, *again, spacing);
   if (!diff.empty()) fail(std::string(what) + ": printed text lexes into other tokens", input, "printed:\n" + printed + "\n" + diff);
 }
 
@@ -156,7 +173,9 @@ inline void run_macro(const std::uint8_t* data, std::size_t size) {
   check_macro_output(out, text);
   std::string diff = difference(out, morvane::bitfield(*tokens));
   if (!diff.empty()) fail("two runs of the macro on the same input differ", text, diff);
-  check_round_trip(out, text, "macro output");
+  // Copied user tokens keep the spacing they had in the input, e.g. the `+`
+  // of `T +@ 0`, which text cannot show before the expansion's next token.
+  check_round_trip(out, text, "macro output", Spacing::AsText);
 }
 
 }  // namespace fuzz
