@@ -79,7 +79,7 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
                 pending.push(path);
             } else if path
                 .extension()
-                .map_or(false, |ext| ext == "cpp" || ext == "hpp")
+                .map_or(false, |ext| ext == "cpp" || ext == "hpp" || ext == "inc")
             {
                 println!("cargo:rerun-if-changed={}", path.display());
                 if path.extension().map_or(false, |ext| ext == "cpp") {
