@@ -77,12 +77,11 @@ fn collect_sources(dir: &Path, out: &mut Vec<PathBuf>) {
             if path.is_dir() {
                 println!("cargo:rerun-if-changed={}", path.display());
                 pending.push(path);
-            } else if path
-                .extension()
-                .map_or(false, |ext| ext == "cpp" || ext == "hpp" || ext == "inc")
+            } else if let Some(ext @ ("cpp" | "hpp" | "inc")) =
+                path.extension().and_then(|ext| ext.to_str())
             {
                 println!("cargo:rerun-if-changed={}", path.display());
-                if path.extension().map_or(false, |ext| ext == "cpp") {
+                if ext == "cpp" {
                     out.push(path);
                 }
             }

@@ -72,8 +72,8 @@ fn conversions_and_where_clauses() {
     wide.set_all(1);
     assert_eq!(wide.0, 1);
 
-    let paths = Paths(0x0012_34);
+    let paths = Paths(0x0000_1234);
     assert_eq!(paths.byte(), 0x34);
     assert_eq!(paths.narrow(), Ok(0x12));
-    assert!(Paths(0x0100_00).narrow().is_err());
+    assert!(Paths(0x0001_0000).narrow().is_err());
 }

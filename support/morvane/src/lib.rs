@@ -266,10 +266,7 @@ mod tests {
                 <u128 as BitRange<u128>>::bit_range::<0, 128>(u128::MAX) as i128,
                 u128::MAX as i128,
             ),
-            (
-                <u128 as BitRange<i128>>::bit_range::<0, 128>(u128::MAX) as i128,
-                -1,
-            ),
+            (<u128 as BitRange<i128>>::bit_range::<0, 128>(u128::MAX), -1),
             (
                 <u128 as BitRange<u8>>::bit_range::<120, 128>(0xFF << 120) as i128,
                 0xFF,
