@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "host/wire.hpp"
+#include "syntax/lex.hpp"
+#include "test_support.hpp"
 #include "syntax/tokens.hpp"
 
 using namespace syntax;
@@ -264,18 +267,62 @@ CResult call(const Bytes& input) {
   return r;
 }
 
-TEST(Boundary, ExpansionComesBackEncodedWithTheInputSpanTable) {
-  // Whatever the engine makes of this input, its answer is a valid buffer
-  // over the same span table: an expansion or the compile error of a
-  // rejected declaration.
-  Bytes input = host::encode(every_kind(), every_kind_spans);
-  CResult r = call(input);
-  ASSERT_EQ(r.status, morvane_macros_ok) << r.bytes;
+// The largest span handle of a stream, plus one: the table size that the
+// compiler's side would have.
+std::uint32_t span_table_size(const TokenStream& stream) {
+  std::uint32_t size = 1;
+  std::vector<const TokenStream*> work{&stream};
+  while (!work.empty()) {
+    const TokenStream* s = work.back();
+    work.pop_back();
+    for (const TokenTree& t : *s) {
+      for (Span span : {t.span, t.open, t.close}) size = std::max(size, span.id + 1);
+      if (t.is_group()) work.push_back(&t.stream);
+    }
+  }
+  return size;
+}
+
+TokenStream expand_through_boundary(const TokenStream& input) {
+  CResult r = call(host::encode(input, span_table_size(input)));
+  EXPECT_EQ(r.status, morvane_macros_ok) << r.bytes;
   Result<host::Decoded> decoded =
       host::decode(reinterpret_cast<const std::uint8_t*>(r.bytes.data()), r.bytes.size());
-  ASSERT_TRUE(decoded.ok()) << decoded.error().message;
-  EXPECT_EQ(decoded->span_count, every_kind_spans);
-  EXPECT_FALSE(decoded->stream.empty());
+  EXPECT_TRUE(decoded.ok()) << decoded.error().message;
+  if (!decoded) return {};
+  EXPECT_EQ(decoded->span_count, span_table_size(input));
+  return decoded->stream;
+}
+
+TEST(Boundary, ExpansionComesBackOverTheInputSpanTable) {
+  Lexed declaration = lex_ok("pub struct Flags(u8) { pub ready: bool @ 0, }");
+  TokenStream out = expand_through_boundary(declaration.tokens);
+  ASSERT_GE(out.size(), 3u);
+  EXPECT_TRUE(out[0].is_ident("pub"));
+  EXPECT_EQ(out[0].span, declaration.tokens[0].span);
+  EXPECT_TRUE(out[1].is_ident("struct"));
+  // The field's name keeps its input span in the getter.
+  const Span ready = declaration.tokens[4].stream[1].span;
+  bool found = false;
+  std::vector<const TokenStream*> work{&out};
+  while (!work.empty() && !found) {
+    const TokenStream* s = work.back();
+    work.pop_back();
+    for (const TokenTree& t : *s) {
+      if (t.is_ident("ready") && t.span == ready) found = true;
+      if (t.is_group()) work.push_back(&t.stream);
+    }
+  }
+  EXPECT_TRUE(found) << to_string(out);
+}
+
+TEST(Boundary, RejectedDeclarationComesBackAsItsCompileError) {
+  Lexed declaration = lex_ok("struct");
+  TokenStream out = expand_through_boundary(declaration.tokens);
+  ASSERT_EQ(out.size(), 3u) << to_string(out);
+  EXPECT_TRUE(out[0].is_ident("compile_error"));
+  EXPECT_TRUE(out[1].is_punct('!'));
+  EXPECT_TRUE(out[2].is_group(Delimiter::Brace));
 }
 
 TEST(Boundary, BrokenInputIsAFailureMessage) {
