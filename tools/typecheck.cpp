@@ -7,7 +7,7 @@
 // visibilities, generic parameter lists after `struct|enum|union|fn|impl|
 // trait|type NAME`, where clauses, and types (struct and enum fields, tuple
 // fields, fn parameters, return types, `type X =`, `const`/`static`/`let`
-// annotations, the types of `impl ... for ...`). Each fragment must parse,
+// annotations, casts, the types of `impl ... for ...`). Each fragment must parse,
 // end where the surrounding code says it ends, and print back as written,
 // spans included. Prints the files that fail to lex, counts tried/failed per
 // element kind, and the failing fragments (the first 20 of each kind, all
@@ -254,6 +254,8 @@ class Checker {
       } else if ((t.is_ident("const") || t.is_ident("static")) && next && next->is_ident() && is_punct(next2, ':') &&
                  next2->spacing == Spacing::Alone) {
         check_type(s, end, i + 3, "=;,>");  // an item, or a const parameter
+      } else if (t.is_ident("as") && next && !next->is_ident("_")) {
+        cast(s, i + 1);
       } else if (t.is_ident("let") && next && next->is_ident() && is_punct(next2, ':') &&
                  next2->spacing == Spacing::Alone) {
         check_type(s, end, i + 3, "=;");
@@ -267,6 +269,20 @@ class Checker {
         impl_header(s, end, i, block);
       }
     }
+  }
+
+  // The type of a cast takes no `+` chain (`x as u32 + 1`): it is checked
+  // in the tokens before the first `+`, and may end anywhere.
+  void cast(const TokenStream& s, std::size_t start) {
+    TokenStream fragment;
+    int angles = 0;  // `+` inside `<...>` belongs to a generic argument
+    for (std::size_t k = start; k < s.size() && !(angles <= 0 && s[k].is_punct('+')); ++k) {
+      if (s[k].is_punct('<')) ++angles;
+      if (s[k].is_punct('>') && !(k > 0 && s[k - 1].is_punct('-'))) --angles;
+      fragment.push(s[k]);
+    }
+    check(KType, fragment, s[s.size() - 1].span, 0, [](Input& in) { return parse_type(in); },
+          [](const Input&) { return true; });
   }
 
   // A generic parameter list at `at` when one stands there: where it ends
@@ -306,7 +322,7 @@ class Checker {
     if (after >= s.size() || s[after].is_punct('!') || s[after].is_ident("const") || s[after].is_ident("unsafe"))
       return;
     // An `impl Trait` type elsewhere (argument or return position) is a type of its own.
-    bool header = (block && i == 0) || s[i - 1].is_group(Delimiter::Brace) || s[i - 1].is_punct(';') ||
+    bool header = i == 0 ? block : s[i - 1].is_group(Delimiter::Brace) || s[i - 1].is_punct(';') ||
                   s[i - 1].is_group(Delimiter::Bracket) || s[i - 1].is_ident("unsafe") ||
                   s[i - 1].is_ident("default") || s[i - 1].is_ident("pub");
     if (!header) return;

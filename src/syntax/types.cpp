@@ -367,7 +367,8 @@ class Grammar {
       }
       return true;
     }
-    if (in.peek_punct("<")) return generic_arguments(in);
+    // `<=` and `<<=` after a type are comparisons (`x as u32 <= 5`), no arguments.
+    if (in.peek_punct("<") && !in.peek_punct("<=") && !in.peek_punct("<<=")) return generic_arguments(in);
     if (in.peek_group(Delimiter::Parenthesis)) return parenthesized_arguments(in);
     return true;
   }

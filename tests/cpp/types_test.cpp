@@ -112,6 +112,8 @@ TEST(Types, StopsWhereTheTypeEnds) {
       {"u8 as u16", "u8", "as u16"},
       {"m!", "m", "!"},
       {"m! x", "m", "! x"},
+      {"u32 <= 5", "u32", "<= 5"},
+      {"u32 <<= 5", "u32", "<<= 5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.text));
