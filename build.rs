@@ -7,7 +7,10 @@ use std::process::{Command, Stdio};
 
 /// The engine's optimisation level, whatever the profile: the engine runs
 /// once per invocation inside the compiler, so its build time and its speed
-/// are both paid by every user.
+/// are both paid by every user. -O1 costs a fifth more compile time than -O0
+/// and expands about two and a half times faster; -O2 and -O3 add compile
+/// time for almost no further gain. The engine is built without debug
+/// information (`CXXFLAGS=-g` brings it back).
 const ENGINE_OPT_LEVEL: u32 = 1;
 
 fn main() {
