@@ -44,13 +44,18 @@ const TokenTree* negative_literal_group(const TokenTree* tree) {
 // The contents of an attribute: a path, then nothing, one delimited group,
 // or `=` and a value.
 Result<bool> check_attribute_contents(Input& in) {
-  if (in.peek_punct("::")) (void)in.parse_punct("::");
-  for (;;) {
-    Result<TokenTree> segment = in.parse_any_ident();
-    if (!segment) return segment.take_error();
-    if (!in.peek_punct("::")) break;
-    in.next_tree();
-    in.next_tree();
+  const TokenTree* first = in.peek_tree();
+  if (first && first->is_group(Delimiter::None)) {
+    in.next_tree();  // what `#[$m:meta]` or `#[$p:path ...]` delivers
+  } else {
+    if (in.peek_punct("::")) (void)in.parse_punct("::");
+    for (;;) {
+      Result<TokenTree> segment = in.parse_any_ident();
+      if (!segment) return segment.take_error();
+      if (!in.peek_punct("::")) break;
+      in.next_tree();
+      in.next_tree();
+    }
   }
   if (in.is_empty()) return true;
   const TokenTree* next = in.peek_tree();

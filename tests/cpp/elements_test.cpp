@@ -43,6 +43,32 @@ TEST(Attributes, OuterAndInnerPrintBackAsWritten) {
   expect_prefix("#[a] #![b]", inner, "", "#[a] #![b]");
 }
 
+// `#[$m]` and `#[doc = $e]`: fragments of a declarative macro inside an attribute.
+TEST(Attributes, InvisibleGroupsInside) {
+  Lexed lexed = lex_ok("#[x] doc = \"text\"");
+  const TokenTree& hash = lexed.tokens[0];
+  TokenStream meta;
+  for (std::size_t i = 2; i < lexed.tokens.size(); ++i) meta.push(lexed.tokens[i]);
+  TokenStream value;
+  value.push(lexed.tokens[4]);
+  TokenStream path_is_fragment;
+  path_is_fragment.push(invisible(meta));
+  TokenStream value_is_fragment;
+  value_is_fragment.push(lexed.tokens[2]);
+  value_is_fragment.push(lexed.tokens[3]);
+  value_is_fragment.push(invisible(value));
+  for (const TokenStream& contents : {path_is_fragment, value_is_fragment}) {
+    TokenStream stream;
+    stream.push(hash);
+    stream.push(TokenTree::group(Delimiter::Bracket, contents, call_site));
+    Input input(stream, call_site);
+    Result<std::vector<Attribute>> attrs = parse_outer_attributes(input);
+    ASSERT_TRUE(attrs) << attrs.error().message;
+    EXPECT_EQ(attrs->size(), 1u);
+    EXPECT_TRUE(input.is_empty());
+  }
+}
+
 TEST(Attributes, Rejections) {
   expect_rejections(
       {
