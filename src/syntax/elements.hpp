@@ -12,7 +12,9 @@
 
 namespace syntax {
 
-// `#[...]` (outer) or `#![...]` (inner), doc comments included.
+// `#[...]` (outer) or `#![...]` (inner), doc comments included. The
+// brackets hold a path (or a macro fragment in an invisible group), then
+// nothing, one delimited group, or `=` and a value.
 struct Attribute {
   TokenStream tokens;  // `#`, optionally `!`, and the bracket group
 };
@@ -24,6 +26,8 @@ Result<std::vector<Attribute>> parse_inner_attributes(Input& input);
 
 // `pub`, `pub(crate)`, `pub(self)`, `pub(super)`, `pub(in path)`, or nothing.
 // A `pub` followed by any other parenthesis group leaves the group unread.
+// `crate` alone is no visibility. An invisible group whose whole contents
+// are a visibility, or nothing (what `$v:vis` delivers), is one.
 struct Visibility {
   TokenStream tokens;  // empty when none was written
   bool is_empty() const { return tokens.empty(); }
@@ -43,7 +47,13 @@ bool peek_literal(const Input& input);
 // "expected one of: `for`, parentheses, `fn`, `unsafe`, `extern`, identifier,
 // `::`, `<`, square brackets, `*`, `&`, `!`, `impl`, `_`, lifetime" (with the
 // end-of-input prefix at the end of a buffer). Nesting deeper than
-// max_nesting_depth fails with a parse error at the token where it goes too deep.
+// max_nesting_depth fails with "type nested too deeply" at the token where it
+// goes too deep; `&`, `*const`/`*mut` and `fn(...) ->` prefixes, paths and
+// `+` chains need no nesting and have no limit. A type ends before any token
+// that cannot continue it: `u8 [x]` is `u8`, `Vec<u8>>=` leaves `>=`, and
+// `u32 <= 5` leaves `<=`. A `+` chain (`Trait + Send`) is read at the top
+// level of the type, not after `&`, `*` or `->`. An invisible group is one
+// whole type. A failed parse consumes nothing.
 struct Type {
   TokenStream tokens;
   Span span() const;  // the first token's span
@@ -70,7 +80,10 @@ struct Generics {
 Result<Generics> parse_generics(Input& input);
 
 // `where` and its predicates (possibly none), read up to a `{`, a `;` or the
-// end of the buffer, or to a token that can end no predicate.
+// end of the buffer, or to a token that can continue no predicate: the
+// clause ends after a predicate not followed by `,` (`where T: Copy: Debug`
+// leaves `: Debug`), and after a `,` not followed by something that can begin
+// a predicate.
 struct WherePredicate {
   TokenStream tokens;
 };

@@ -64,7 +64,9 @@ class Input {
   Error error_no_prefix(std::string_view message) const;
 
   // An independent cursor at the same position that records nothing when
-  // finished; commit it with advance_to, or drop it to undo the trial.
+  // finished; commit it with advance_to, or drop it to undo the trial. A
+  // group entered through the fork and left with tokens in it counts only
+  // once the fork is committed.
   Input fork() const;
   void advance_to(const Input& fork);
 

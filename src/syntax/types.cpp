@@ -213,7 +213,7 @@ class Grammar {
         in.next_tree();
         return true;
       }
-      GenericParam::Kind kind;
+      GenericParam::Kind kind = GenericParam::Kind::Lifetime;
       if (!generic_param(in, kind)) return false;
       if (in.peek_punct(",")) {
         in.next_tree();
