@@ -13,6 +13,8 @@ option represented), four crates are generated under a scratch directory:
   syn          each expansion wrapped in `synmacro! { ... }`, a small macro
                that parses the struct with syn and re-emits it with quote
 
+(and, with `--extra reparse`, each expansion inside `reparse! { ... }`, which
+prints its input and parses the text back in one call)
 and measured, every system in turn in every round, medians reported:
 
   1. `cargo check` after a touch of the crate's source, the macro crates
@@ -53,6 +55,15 @@ offline = true
 """
 
 SYSTEMS = ("macro", "floor", "passthrough", "syn")
+# Systems that wrap each printed expansion in a macro of bench/compile-time:
+# (crate directory, crate name, macro name).
+WRAPPERS = {
+    "passthrough": ("passthrough", "passthrough", "passthrough"),
+    "syn": ("synmacro", "synmacro", "synmacro"),
+    # Not measured by default (--extra reparse): the expansion printed and
+    # parsed back in one call, the other way for a macro to hand tokens over.
+    "reparse": ("passthrough", "passthrough", "reparse"),
+}
 
 # Conversion types of the field options, shared by every generated crate.
 PRELUDE = """\
@@ -209,11 +220,12 @@ def cargo_env(cargo_home):
 
 
 # What the macro crate, its runtime and bitfield-expand are built from.
-SNAPSHOT_ITEMS = ("Cargo.toml", "build.rs", "CMakeLists.txt", "README.md", "src", "tools", "support")
+SNAPSHOT_ITEMS = ("Cargo.toml", "build.rs", "CMakeLists.txt", "README.md", "src", "tools", "support",
+                  "bench/compile-time/passthrough", "bench/compile-time/synmacro")
 
 
 def snapshot(source, destination):
-    """A copy of the repository's macro crate, runtime and tools, so that the
+    """A copy of the repository's macro crates, runtime and tools, so that the
     crates measured and the printed expansions come from one state of the
     sources, and edits made to the working tree during a run rebuild nothing.
     The copy is replaced only when the sources differ from it."""
@@ -222,6 +234,7 @@ def snapshot(source, destination):
     staging.mkdir(parents=True)
     for item in SNAPSHOT_ITEMS:
         path = source / item
+        (staging / item).parent.mkdir(parents=True, exist_ok=True)
         if path.is_dir():
             shutil.copytree(path, staging / item, ignore=shutil.ignore_patterns("target", "*.stderr.new"))
         elif path.exists():
@@ -279,14 +292,12 @@ def write_crate(directory, name, system, count, expanded, macro_crate):
     elif system == "floor":
         header = ""
         items = expanded[:count]
-    elif system == "passthrough":
-        deps.append(f"passthrough = {{ path = {toml_path(BENCH / 'passthrough')} }}")
-        header = "use passthrough::passthrough;\n"
-        items = [f"passthrough! {{\n{text}}}\n" for text in expanded[:count]]
     else:
-        deps.append(f"synmacro = {{ path = {toml_path(BENCH / 'synmacro')} }}")
-        header = "use synmacro::synmacro;\n"
-        items = [f"synmacro! {{\n{text}}}\n" for text in expanded[:count]]
+        directory_name, crate, wrapper = WRAPPERS[system]
+        path = macro_crate / BENCH.relative_to(ROOT) / directory_name
+        deps.append(f"{crate} = {{ path = {toml_path(path)} }}")
+        header = f"use {crate}::{wrapper};\n"
+        items = [f"{wrapper}! {{\n{text}}}\n" for text in expanded[:count]]
 
     (directory / "src").mkdir(parents=True, exist_ok=True)
     manifest = (
@@ -407,11 +418,18 @@ def main():
     parser.add_argument("--clean-runs", type=int, default=3, help="rounds of each clean build")
     parser.add_argument("--scratch", type=Path, default=ROOT / "target" / "bench-compile-time")
     parser.add_argument("--expander", type=Path, help="a built bitfield-expand (default: built from the snapshot)")
+    parser.add_argument("--extra", default="", help="systems measured besides the four: reparse")
     parser.add_argument("--skip", default="", help="parts to leave out: check, passes, clean (comma-separated)")
     args = parser.parse_args()
 
     sizes = [int(n) for n in args.sizes.split(",") if n]
     skip = {part for part in args.skip.split(",") if part}
+    extra = [system for system in args.extra.split(",") if system]
+    for system in extra:
+        if system not in WRAPPERS or system in SYSTEMS:
+            parser.error(f"unknown extra system {system!r}")
+    systems = list(SYSTEMS) + extra
+    others = [system for system in systems if system != "floor"]
     scratch = args.scratch.resolve()
     scratch.mkdir(parents=True, exist_ok=True)
     env = cargo_env(ROOT / "target" / "cargo-home")
@@ -426,7 +444,7 @@ def main():
     crates_by_size = {}
     for n in sizes:
         crates_by_size[n] = {}
-        for system in SYSTEMS:
+        for system in systems:
             crate = scratch / f"n{n}" / system
             write_crate(crate, f"bench_{system}_n{n}", system, n, expanded, macro_crate)
             crates_by_size[n][system] = crate
@@ -440,8 +458,8 @@ def main():
 
     if "check" not in skip:
         print("\n## cargo check after a touch (wall, then CPU = user + system)")
-        print(f"{'N':>6} {'':>4} " + " ".join(f"{s:>12}" for s in SYSTEMS)
-              + f" {'macro/floor':>12} {'pass/floor':>12} {'syn/floor':>12}")
+        print(f"{'N':>6} {'':>4} " + " ".join(f"{s:>12}" for s in systems)
+              + "".join(f" {s[:6] + '/floor':>12}" for s in others))
         for n in sizes:
             crates = crates_by_size[n]
             log(f"check N={n}: first builds")
@@ -450,17 +468,16 @@ def main():
             walls, cpus = check_round_robin(crates, stable_target, env, args.runs)
             for label, medians in (("wall", walls), ("cpu", cpus)):
                 floor = medians["floor"]
-                print(f"{n:>6} {label:>4} " + " ".join(f"{medians[s]:>12.3f}" for s in SYSTEMS)
-                      + "".join(f" {ratio(medians[s], floor):>12.3f}" for s in ("macro", "passthrough", "syn")),
-                      flush=True)
+                print(f"{n:>6} {label:>4} " + " ".join(f"{medians[s]:>12.3f}" for s in systems)
+                      + "".join(f" {ratio(medians[s], floor):>12.3f}" for s in others), flush=True)
             if n >= 500:
                 print(f"            target: macro within 1.02x the floor at N={n} (wall): "
                       f"{verdict(ratio(walls['macro'], walls['floor']) <= 1.02)}")
 
     if "passes" not in skip:
         print("\n## time inside the compiler (-Ztime-passes): expand_crate and total")
-        print(f"{'N':>6} " + " ".join(f"{s:>12}" for s in SYSTEMS)
-              + f" {'macro/decl':>12} {'pass/decl':>12} {'syn/decl':>12}")
+        print(f"{'N':>6} " + " ".join(f"{s:>12}" for s in systems)
+              + "".join(f" {s[:7] + '/decl':>12}" for s in others))
         for n in sizes:
             crates = crates_by_size[n]
             log(f"time-passes N={n}: first builds")
@@ -468,10 +485,10 @@ def main():
                 time_passes(crate, passes_target, env)
             expand, total = passes_round_robin(crates, passes_target, env, args.runs)
             floor = expand["floor"]
-            per_decl = {s: (expand[s] - floor) / n * 1e3 for s in SYSTEMS}
-            print(f"{n:>6} " + " ".join(f"{expand[s]:>12.3f}" for s in SYSTEMS)
-                  + f" {per_decl['macro']:>10.3f}ms {per_decl['passthrough']:>10.3f}ms {per_decl['syn']:>10.3f}ms")
-            print(f"{'total':>6} " + " ".join(f"{total[s]:>12.3f}" for s in SYSTEMS), flush=True)
+            per_decl = {s: (expand[s] - floor) / n * 1e3 for s in systems}
+            print(f"{n:>6} " + " ".join(f"{expand[s]:>12.3f}" for s in systems)
+                  + "".join(f" {per_decl[s]:>10.3f}ms" for s in others))
+            print(f"{'total':>6} " + " ".join(f"{total[s]:>12.3f}" for s in systems), flush=True)
             print(f"       target: expansion per declaration at most passthrough's at N={n}: "
                   f"{verdict(per_decl['macro'] <= per_decl['passthrough'])} "
                   f"(macro/passthrough {ratio(per_decl['macro'], per_decl['passthrough']):.2f})")

@@ -2,12 +2,22 @@
 //! token tree at a time with the compiler's constructors, spans kept: the
 //! round trip that any function-like procedural macro pays for the tokens it
 //! hands back, with no parsing at all.
+//!
+//! `reparse! { ... }` expands to its input printed as text and parsed back
+//! with one call: the other way for a macro to hand tokens over, every
+//! token then at the call site.
 
 use proc_macro::{Group, Ident, Literal, Punct, TokenStream, TokenTree};
 
 #[proc_macro]
 pub fn passthrough(input: TokenStream) -> TokenStream {
     rebuild(input)
+}
+
+#[proc_macro]
+pub fn reparse(input: TokenStream) -> TokenStream {
+    // Printed tokens always parse back; keep the input if they did not.
+    input.to_string().parse().unwrap_or(input)
 }
 
 fn rebuild(stream: TokenStream) -> TokenStream {
