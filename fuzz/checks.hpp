@@ -162,20 +162,51 @@ inline void check_macro_output(const syntax::TokenStream& out, std::string_view 
   if (!has_struct || !has_impl) fail("an expansion without struct definition or impl", input, syntax::to_string(out));
 }
 
+// Text cannot hold invisible groups (what the compiler hands over for a
+// declarative macro's `$t:ty`), so the macro targets read `$( ... )`, a `$`
+// right before a parenthesis group, as one. `Invisible::Make` turns those into
+// invisible groups; `Invisible::Flatten` replaces every invisible group by its
+// contents, as the printer does. Recursive: fuzz inputs are short.
+enum class Invisible { Make, Flatten };
+
+inline syntax::TokenStream convert_invisible(const syntax::TokenStream& in, Invisible how) {
+  syntax::TokenStream out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const syntax::TokenTree& tree = in[i];
+    if (how == Invisible::Make && tree.is_punct('$') && i + 1 < in.size() &&
+        in[i + 1].is_group(syntax::Delimiter::Parenthesis)) {
+      const syntax::TokenTree& group = in[++i];
+      out.push(syntax::TokenTree::group(syntax::Delimiter::None, convert_invisible(group.stream, how), group.span,
+                                        group.open, group.close));
+    } else if (how == Invisible::Flatten && tree.is_group(syntax::Delimiter::None)) {
+      out.append(convert_invisible(tree.stream, how));
+    } else if (tree.is_group()) {
+      syntax::TokenTree copy = tree;
+      copy.stream = convert_invisible(tree.stream, how);
+      out.push(std::move(copy));
+    } else {
+      out.push(tree);
+    }
+  }
+  return out;
+}
+
 // Lexes the bytes; when they lex, runs the macro twice and checks its output.
 // Exceptions are not caught: one that escapes the macro aborts the run.
 inline void run_macro(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   syntax::SourceMap map;
-  syntax::Result<syntax::TokenStream> tokens = syntax::lex(text, map);
-  if (!tokens) return;
-  syntax::TokenStream out = morvane::bitfield(*tokens);
+  syntax::Result<syntax::TokenStream> lexed = syntax::lex(text, map);
+  if (!lexed) return;
+  bool invisible = text.find('$') != std::string_view::npos;
+  syntax::TokenStream tokens = invisible ? convert_invisible(*lexed, Invisible::Make) : *lexed;
+  syntax::TokenStream out = morvane::bitfield(tokens);
   check_macro_output(out, text);
-  std::string diff = difference(out, morvane::bitfield(*tokens));
+  std::string diff = difference(out, morvane::bitfield(tokens));
   if (!diff.empty()) fail("two runs of the macro on the same input differ", text, diff);
   // Copied user tokens keep the spacing they had in the input, e.g. the `+`
   // of `T +@ 0`, which text cannot show before the expansion's next token.
-  check_round_trip(out, text, "macro output", Spacing::AsText);
+  check_round_trip(invisible ? convert_invisible(out, Invisible::Flatten) : out, text, "macro output", Spacing::AsText);
 }
 
 }  // namespace fuzz

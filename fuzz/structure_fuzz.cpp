@@ -6,7 +6,7 @@
 // grammar fragments or tokens of the same kind, wrap in groups, unwrap
 // groups, flip spacing, copy subtrees). It prints the tree back, so mutants
 // stay close to the grammar and reach the field options and bit spans. The
-// checks are those of macro_fuzz.
+// checks are those of macro_fuzz, `$( ... )` standing for an invisible group.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -102,6 +102,8 @@ const char* const punct_texts[] = {
 const char* const group_texts[] = {
     "[]", "[read_only]", "[get u16]", "[u16]", "[get]", "[,]", "()", "{}", "(u32)", "(pub u32)", "<T>",
     "<'a, T: Copy = u8, const N: usize = 3>", "where T: Copy", "a: u8 @ 0", "e: u32 @ ..",
+    // invisible groups, as the targets read them
+    "$(u8)", "$(0)", "$(a)", "$(pub)", "$(Vec<u8>)", "$(0..4)", "$(get u8)", "$(#[doc = \"d\"])", "$($(u8))",
 };
 
 struct Dictionary {
@@ -471,10 +473,12 @@ class Mutator {
                 std::make_move_iterator(list.begin() + static_cast<std::ptrdiff_t>(index + count)));
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(index), list.begin() + static_cast<std::ptrdiff_t>(index + count));
     for (std::size_t i = 0; i < layers; ++i) {
+      bool invisible = chance(4);  // `$( ... )`
       Node group;
-      group.head = TokenTree::group(pick_delimiter(), TokenStream(), syntax::call_site);
+      group.head = TokenTree::group(invisible ? Delimiter::Parenthesis : pick_delimiter(), TokenStream(), syntax::call_site);
       group.children = std::move(inner);
       inner = Nodes();
+      if (invisible) inner.push_back(Node{TokenTree::punct('$', syntax::Spacing::Alone, syntax::call_site), {}});
       inner.push_back(std::move(group));
     }
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(index), std::make_move_iterator(inner.begin()),
