@@ -16,9 +16,11 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "syntax/elements.hpp"
@@ -100,11 +102,16 @@ class Checker {
   const SourceMap& map_;
   Tally& tally_;
 
-  // A buffer over `s` standing at `at`.
-  static Input at(const TokenStream& s, Span end, std::size_t at) {
-    Input in(s, end);
-    for (std::size_t i = 0; i < at; ++i) in.next_tree();
-    return in;
+  // A buffer over `s` standing at `at`: a fork of a cursor kept for each
+  // stream, which only moves forward, so that reaching each position costs
+  // nothing in a long stream.
+  std::unordered_map<const TokenStream*, std::unique_ptr<Input>> cursors_;
+  Input at(const TokenStream& s, Span end, std::size_t at) {
+    std::unique_ptr<Input>& cursor = cursors_[&s];
+    if (!cursor || cursor->mark() > at) cursor = std::make_unique<Input>(s, end);
+    while (cursor->mark() < at && cursor->next_tree()) {
+    }
+    return cursor->fork();
   }
 
   std::string position(Span span) const {
@@ -272,11 +279,15 @@ class Checker {
   }
 
   // The type of a cast takes no `+` chain (`x as u32 + 1`): it is checked
-  // in the tokens before the first `+`, and may end anywhere.
+  // in the tokens before the first `+` (or `,`, `;`, `{...}`) outside `<...>`,
+  // and may end anywhere.
   void cast(const TokenStream& s, std::size_t start) {
     TokenStream fragment;
     int angles = 0;  // `+` inside `<...>` belongs to a generic argument
-    for (std::size_t k = start; k < s.size() && !(angles <= 0 && s[k].is_punct('+')); ++k) {
+    auto ends = [&](const TokenTree& t) {
+      return t.is_group(Delimiter::Brace) || t.is_punct(';') || (angles <= 0 && (t.is_punct('+') || t.is_punct(',')));
+    };
+    for (std::size_t k = start; k < s.size() && !ends(s[k]); ++k) {
       if (s[k].is_punct('<')) ++angles;
       if (s[k].is_punct('>') && !(k > 0 && s[k - 1].is_punct('-'))) --angles;
       fragment.push(s[k]);
