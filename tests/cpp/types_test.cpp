@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -239,6 +240,93 @@ TEST(Types, DeepInputsNeverExhaustTheStack) {
 TEST(Types, NestingJustInsideTheLimitParses) {
   std::string text = repeat("(", 200) + "u8" + repeat(")", 200);
   expect_round_trip(text, type_of);
+}
+
+}  // namespace
+
+namespace {
+
+// Random token sequences of type-like words, with balanced groups: every
+// element parser either fails or consumes exactly the tokens it prints back,
+// and a failed type consumes nothing.
+class Words {
+ public:
+  explicit Words(std::uint32_t seed) : state_(seed) {}
+  std::string text(int depth = 0) {
+    static const char* const words[] = {
+        "u8",  "Vec", "<",  ">",   ",",    ";",      ":",    "::", "'a", "&",     "*",      "mut",  "const",
+        "dyn", "impl", "fn", "for", "where", "+",    "=",    "->", "!",  "_",     "?",      "#",    "pub",
+        "crate", "in", "1", "-",   "extern", "\"C\"", "unsafe", "as", "...", "Self", "..", "'static", "T",
+        "Item", "self", "super", ">>", "<=", "~", "true", "use", "#!",
+    };
+    std::string out;
+    int n = static_cast<int>(next() % 9);
+    for (int i = 0; i < n; ++i) {
+      std::uint32_t pick = next() % 64;
+      if (pick < 6 && depth < 4) {
+        const char* open[] = {"(", "[", "{"};
+        const char* close[] = {")", "]", "}"};
+        std::uint32_t d = pick % 3;
+        out += std::string(open[d]) + " " + text(depth + 1) + " " + close[d] + " ";
+      } else {
+        out += words[next() % (sizeof(words) / sizeof(words[0]))];
+        out += ' ';
+      }
+    }
+    return out;
+  }
+
+ private:
+  std::uint32_t next() {
+    state_ ^= state_ << 13;
+    state_ ^= state_ >> 17;
+    state_ ^= state_ << 5;
+    return state_;
+  }
+  std::uint32_t state_;
+};
+
+template <class Parse>
+void expect_consumed_is_printed(const TokenStream& tokens, Parse parse, bool exact_order) {
+  Input input(tokens, call_site);
+  auto result = parse(input);
+  if (!result) return;
+  TokenStream printed;
+  to_tokens(*result, printed);
+  TokenStream consumed = input.tokens_since(0);
+  if (exact_order) {
+    EXPECT_EQ(first_difference(printed, consumed), "") << to_string(tokens);
+  } else {
+    EXPECT_LE(printed.size(), consumed.size()) << to_string(tokens);
+  }
+}
+
+TEST(Types, RandomTokensNeverBreakTheParsers) {
+  Words words(12345);
+  int lexed_count = 0;
+  int parsed_types = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = words.text();
+    Result<TokenStream> tokens = lex_with_span(text, call_site);
+    if (!tokens) continue;
+    ++lexed_count;
+    Input input(*tokens, call_site);
+    Result<Type> type = parse_type(input);
+    if (!type) {
+      EXPECT_EQ(input.mark(), 0u) << text;
+    } else {
+      parsed_types += type->tokens.size() > 1;
+    }
+    expect_consumed_is_printed(*tokens, [](Input& in) { return parse_type(in); }, true);
+    expect_consumed_is_printed(*tokens, [](Input& in) { return parse_generics(in); }, false);
+    expect_consumed_is_printed(*tokens, [](Input& in) { return parse_where_clause(in); }, false);
+    expect_consumed_is_printed(*tokens, [](Input& in) { return parse_outer_attributes(in); }, true);
+    expect_consumed_is_printed(*tokens, [](Input& in) { return parse_inner_attributes(in); }, true);
+    expect_consumed_is_printed(*tokens, [](Input& in) { return parse_visibility(in); }, true);
+    expect_consumed_is_printed(*tokens, [](Input& in) { return parse_literal(in); }, true);
+  }
+  EXPECT_GT(lexed_count, 10000);
+  EXPECT_GT(parsed_types, 500);  // the words make real types often enough to test anything
 }
 
 }  // namespace
