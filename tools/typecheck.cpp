@@ -300,7 +300,8 @@ class Checker {
   // (npos when it failed), or `at` itself.
   std::size_t generics_at(const TokenStream& s, Span end, std::size_t at) {
     if (at >= s.size() || !s[at].is_punct('<')) return at;
-    return check(KGenerics, s, end, at, [](Input& in) { return parse_generics(in); }, [](const Input&) { return true; });
+    return check(
+        KGenerics, s, end, at, [](Input& in) { return parse_generics(in); }, [](const Input&) { return true; });
   }
 
   // `fn|struct|enum|union|trait|type NAME <generics>? ...`
@@ -338,9 +339,12 @@ class Checker {
                   s[i - 1].is_ident("default") || s[i - 1].is_ident("pub");
     if (!header) return;
     // The trait (or the type) of the header, then the type after `for`.
-    std::size_t stop = check(KType, s, end, after, [](Input& in) { return parse_type(in); },
-                             [](const Input& in) { return in.peek_keyword("for") || at_end_or(in, "", true, true); });
-    if (stop != std::string::npos && stop < s.size() && s[stop].is_ident("for")) check_type(s, end, stop + 1, "", true, true);
+    std::size_t stop = check(
+        KType, s, end, after, [](Input& in) { return parse_type(in); },
+        [](const Input& in) { return in.peek_keyword("for") || at_end_or(in, "", true, true); });
+    if (stop != std::string::npos && stop < s.size() && s[stop].is_ident("for")) {
+      check_type(s, end, stop + 1, "", true, true);
+    }
   }
 };
 

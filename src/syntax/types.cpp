@@ -555,7 +555,8 @@ class Grammar {
     if (tree && (is_underscore(tree) || (tree->is_ident() && !is_reserved_word(tree->text)))) {
       const TokenTree* after = in.peek_tree(1);
       const TokenTree* after2 = in.peek_tree(2);
-      bool colon = after && after->is_punct(':') && !(after->spacing == Spacing::Joint && after2 && after2->is_punct(':'));
+      bool colon =
+          after && after->is_punct(':') && !(after->spacing == Spacing::Joint && after2 && after2->is_punct(':'));
       if (colon) in.next_tree(), in.next_tree();
     }
     if (in.peek_punct("...")) {

@@ -86,7 +86,8 @@ TEST(Attributes, Rejections) {
           {"#[a::]", "unexpected end of input, expected identifier", "1:6"},
       },
       outer);
-  expect_rejections({{"#! x", "expected square brackets", "1:4"}, {"#!", "unexpected end of input, expected square brackets", "call site"}},
+  expect_rejections({{"#! x", "expected square brackets", "1:4"},
+                     {"#!", "unexpected end of input, expected square brackets", "call site"}},
                     inner);
 }
 

@@ -390,7 +390,8 @@ TEST(CustomKeywords, MatchOneExactIdentifier) {
       EXPECT_EQ(input.mark(), 1u);
     } else {
       ASSERT_FALSE(keyword);
-      EXPECT_EQ(keyword.error().message, input.is_empty() ? "unexpected end of input, expected `get`" : "expected `get`");
+      EXPECT_EQ(keyword.error().message,
+                input.is_empty() ? "unexpected end of input, expected `get`" : "expected `get`");
       EXPECT_EQ(where(lexed.map, keyword.error().start), c.at);
       EXPECT_EQ(input.mark(), 0u);
     }
