@@ -64,7 +64,7 @@ inline constexpr std::size_t max_nesting_depth = 256;
 // `<...>` after a name: lifetimes with bounds, type parameters with bounds
 // and defaults, const parameters with types and defaults, attributes on
 // parameters, trailing commas. Never reads a where clause. Empty when the next
-// token is not `<`.
+// token is not `<`. A failed parse consumes nothing.
 struct GenericParam {
   enum class Kind { Lifetime, Type, Const };
   Kind kind = Kind::Type;
@@ -83,7 +83,7 @@ Result<Generics> parse_generics(Input& input);
 // end of the buffer, or to a token that can continue no predicate: the
 // clause ends after a predicate not followed by `,` (`where T: Copy: Debug`
 // leaves `: Debug`), and after a `,` not followed by something that can begin
-// a predicate.
+// a predicate. A failed parse consumes nothing.
 struct WherePredicate {
   TokenStream tokens;
 };

@@ -567,21 +567,25 @@ class Grammar {
   }
 };
 
-}  // namespace
-
-Span Type::span() const { return tokens.empty() ? call_site : tokens[0].span; }
-
-Result<Type> parse_type(Input& input) {
+// Runs `read` on a fork, so that a failed parse consumes nothing and leaves
+// no record of the groups it entered.
+template <class Read>
+auto on_trial(Input& input, Read read) -> decltype(read(input)) {
   Input trial = input.fork();
-  std::size_t mark = trial.mark();
-  Grammar grammar;
-  if (!grammar.type(trial, true)) return grammar.error;
-  Type type{trial.tokens_since(mark)};
-  input.advance_to(trial);
-  return type;
+  auto result = read(trial);
+  if (result) input.advance_to(trial);
+  return result;
 }
 
-Result<Generics> parse_generics(Input& input) {
+Result<Type> read_type(Input& input) {
+  std::size_t mark = input.mark();
+  Grammar grammar;
+  if (!grammar.type(input, true)) return grammar.error;
+  return Type{input.tokens_since(mark)};
+}
+
+
+Result<Generics> read_generics(Input& input) {
   Generics generics;
   if (!input.peek_punct("<")) return generics;
   std::size_t mark = input.mark();
@@ -607,7 +611,7 @@ Result<Generics> parse_generics(Input& input) {
   return generics;
 }
 
-Result<WhereClause> parse_where_clause(Input& input) {
+Result<WhereClause> read_where_clause(Input& input) {
   WhereClause clause;
   std::size_t mark = input.mark();
   Result<Span> where = input.parse_keyword("where");
@@ -627,5 +631,15 @@ Result<WhereClause> parse_where_clause(Input& input) {
   }
   return clause;
 }
+
+}  // namespace
+
+Span Type::span() const { return tokens.empty() ? call_site : tokens[0].span; }
+
+Result<Type> parse_type(Input& input) { return on_trial(input, read_type); }
+
+Result<Generics> parse_generics(Input& input) { return on_trial(input, read_generics); }
+
+Result<WhereClause> parse_where_clause(Input& input) { return on_trial(input, read_where_clause); }
 
 }  // namespace syntax

@@ -179,11 +179,24 @@ TEST(Types, RejectionsNameWhatWasExpectedAtTheOffendingToken) {
   expect_rejections(cases, type_of);
 }
 
+// A failed type, generic parameter list or where clause consumes nothing
+// and records no group that it left unfinished.
 TEST(Types, FailedParseConsumesNothing) {
-  Lexed lexed = lex_ok("Vec<u8 x");
-  Input input(lexed.tokens, call_site);
-  ASSERT_FALSE(parse_type(input));
-  EXPECT_EQ(input.mark(), 0u);
+  auto run = [](std::string_view text, auto parse) {
+    SCOPED_TRACE(std::string(text));
+    Lexed lexed = lex_ok(text);
+    Unexpected unexpected;
+    {
+      Input input(lexed.tokens, call_site, &unexpected);
+      ASSERT_FALSE(parse(input));
+      EXPECT_EQ(input.mark(), 0u);
+    }
+    EXPECT_FALSE(unexpected.set);
+  };
+  run("Vec<u8 x", [](Input& in) { return parse_type(in); });
+  run("(u8 x)", [](Input& in) { return parse_type(in); });
+  run("<T: Fn(u8 u16)>", [](Input& in) { return parse_generics(in); });
+  run("where T: Fn(u8 u16)", [](Input& in) { return parse_where_clause(in); });
 }
 
 // Nested or chained 100 000 deep: the forms that need no recursion parse,
