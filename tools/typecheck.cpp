@@ -161,7 +161,13 @@ class Checker {
       return std::string::npos;
     }
     if (!ends(in)) {
-      fail(kind, s, start, "ended before `" + (in.is_empty() ? std::string("<end>") : in.peek_tree()->text) + "`");
+      std::string next = "<end>";
+      if (const TokenTree* tree = in.peek_tree()) {
+        TokenStream one;
+        one.push(*tree);
+        next = to_string(one).substr(0, 40);
+      }
+      fail(kind, s, start, "ended before `" + next + "`");
       return std::string::npos;
     }
     return in.mark();
