@@ -139,13 +139,21 @@ TEST(Limits, TenThousandFieldsExpandInOrder) {
   for (const char* name : {"set_f9994", "with_f9994", "f9998"}) EXPECT_FALSE(has_ident(accessors, name)) << name;
 }
 
-// Deep types, by the way the type parser descends into them: each form
-// expands or fails with one error, whatever its depth.
-void expect_deep_types_handled(const std::vector<std::pair<const char*, std::string>>& cases) {
-  for (const auto& [name, type] : cases) {
+// Named declarations, each of which expands or fails with one error.
+using Declarations = std::vector<std::pair<const char*, std::string>>;
+
+void expect_each_expands_or_fails_once(const Declarations& declarations) {
+  for (const auto& [name, text] : declarations) {
     SCOPED_TRACE(name);
-    expect_expansion_or_one_error(expand_text("struct A(u32) { a: " + type + " @ 0 }"));
+    expect_expansion_or_one_error(expand_text(text));
   }
+}
+
+// Deep types, by the way the type parser descends into them, as field types.
+void expect_deep_types_handled(const Declarations& types) {
+  Declarations declarations;
+  for (const auto& [name, type] : types) declarations.emplace_back(name, "struct A(u32) { a: " + type + " @ 0 }");
+  expect_each_expands_or_fails_once(declarations);
 }
 
 TEST(Limits, TypePrefixesNestedVeryDeep) {
@@ -188,11 +196,7 @@ TEST(Limits, StorageAndConversionTypesNestedVeryDeep) {
 }
 
 TEST(Limits, GroupsNestedVeryDeepExpandOrFailWithOneError) {
-  struct Case {
-    const char* name;
-    std::string text;
-  };
-  const Case cases[] = {
+  expect_each_expands_or_fails_once({
       {"in an attribute", "#[a" + nest("(", "", ")") + "] struct A(u32) { a: u8 @ 0 }"},
       {"in a field attribute", "struct A(u32) { #[a" + nest("[", "x", "]") + "] a: u8 @ 0 }"},
       {"as the body", "struct A(u32) " + nest("{", "", "}")},
@@ -203,11 +207,18 @@ TEST(Limits, GroupsNestedVeryDeepExpandOrFailWithOneError) {
       {"in the generics", "struct A<const N: usize = " + nest("{", "1", "}") + ">(u32) {}"},
       {"in a where clause", "struct A<T>(T) where T: Tr<" + nest("(", "", ")") + "> {}"},
       {"invalid at top level", nest("{", "", "}")},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    expect_expansion_or_one_error(expand_text(c.text));
-  }
+  });
+}
+
+TEST(Limits, GroupsNestedVeryDeepInsideElements) {
+  expect_each_expands_or_fails_once({
+      {"an attribute value", "#[a = " + nest("(", "1", ")") + "] struct A(u32) { a: u8 @ 0 }"},
+      {"parenthesized bounds in a where clause", "struct A<T>(T) where T: " + nest("(", "Copy", ")") + " {}"},
+      {"parenthesized bounds of a parameter", "struct A<T: " + nest("(", "Copy", ")") + ">(T) {}"},
+      {"an array length in parentheses", "struct A(u32) { a: [u8; " + nest("(", "1", ")") + "] @ 0 }"},
+      {"a type macro's arguments", "struct A(u32) { a: m!" + nest("(", "", ")") + " @ 0 }"},
+      {"a const generic argument", "struct A(u32) { a: S<" + nest("{", "1", "}") + "> @ 0 }"},
+  });
 }
 
 TEST(Limits, DeepAttributeGroupIsCopiedIntoTheExpansion) {
