@@ -4,7 +4,8 @@
 // bit spans, field types or struct options, generated mostly valid), the
 // others edit single token trees anywhere (drop, duplicate, swap, replace with
 // grammar fragments or tokens of the same kind, wrap in groups, unwrap
-// groups, flip spacing, copy subtrees). It prints the tree back, so mutants
+// groups, flip spacing, copy subtrees); now and then it starts afresh from a
+// generated declaration. It prints the tree back, so mutants
 // stay close to the grammar and reach the field options and bit spans. The
 // checks are those of macro_fuzz, `$( ... )` standing for an invisible group.
 #include <algorithm>
@@ -204,6 +205,10 @@ class Mutator {
 
   // One edit of the tree; false when the chosen edit did not apply.
   bool mutate(Nodes& root) {
+    if (chance(32)) {  // start afresh from a generated declaration
+      root = nodes_of(declaration());
+      return !root.empty();
+    }
     Nodes* body = find_body(root);
     if (body != nullptr && chance(2)) return mutate_declaration(root, *body);
     return mutate_tokens(root);
@@ -266,6 +271,21 @@ class Mutator {
     out += ": " + type() + " ";
     if (chance(2)) out += field_options();
     return out + " @ " + bit_span();
+  }
+
+  std::string declaration() {
+    static const char* const generics[] = {"", "<T>", "<'a, T: Copy + 'a = u8, const N: usize = 3>"};
+    static const char* const wheres[] = {"", " where T: Copy", " where"};
+    std::string out;
+    if (chance(3)) out += pick(rng_, attribute_texts);
+    if (chance(2)) out += pick(rng_, visibility_texts);
+    out += std::string("struct S") + pick(rng_, generics) + "(";
+    if (chance(4)) out += pick(rng_, visibility_texts);
+    out += type() + ")";
+    if (chance(2)) out += struct_options();
+    out += std::string(pick(rng_, wheres)) + " {\n";
+    for (std::size_t i = 0, n = below(6); i < n; ++i) out += "    " + field() + ",\n";
+    return out + "}";
   }
 
   std::string struct_options() {
