@@ -13,9 +13,9 @@ option represented), four crates are generated under a scratch directory:
   syn          each expansion wrapped in `synmacro! { ... }`, a small macro
                that parses the struct with syn and re-emits it with quote
 
-(and, with `--extra reparse`, each expansion inside `reparse! { ... }`, which
-prints its input and parses the text back in one call)
-and measured, every system in turn in every round, medians reported:
+(with `--extra reparse`, a fifth: each expansion inside `reparse! { ... }`,
+which prints its input and parses the text back in one call), and measured,
+every system in turn in every round, medians reported:
 
   1. `cargo check` after a touch of the crate's source, the macro crates
      already built;
