@@ -370,16 +370,21 @@ def check_round_robin(crates, target, env, runs):
     return {s: median(v) for s, v in walls.items()}, {s: median(v) for s, v in cpus.items()}
 
 
+# Phases read from -Ztime-passes: macro expansion, the parse of the source
+# text (which the floor pays for the code that the macros make as tokens),
+# and the whole compilation.
+PHASES = ("expand_crate", "parse_crate", "total")
+
+
 def passes_round_robin(crates, target, env, runs):
-    """Median seconds of `expand_crate` and of the whole compilation, per system."""
-    expand = {system: [] for system in crates}
-    total = {system: [] for system in crates}
+    """Median seconds of each of PHASES, per phase and system."""
+    samples = {phase: {system: [] for system in crates} for phase in PHASES}
     for _ in range(runs):
         for system, crate in crates.items():
             phases = time_passes(crate, target, env)
-            expand[system].append(phases.get("expand_crate", float("nan")))
-            total[system].append(phases.get("total", float("nan")))
-    return ({s: median(v) for s, v in expand.items()}, {s: median(v) for s, v in total.items()})
+            for phase in PHASES:
+                samples[phase][system].append(phases.get(phase, float("nan")))
+    return {phase: {s: median(v) for s, v in by_system.items()} for phase, by_system in samples.items()}
 
 
 def clean_builds(crates, scratch, env, runs):
@@ -475,23 +480,30 @@ def main():
                       f"{verdict(ratio(walls['macro'], walls['floor']) <= 1.02)}")
 
     if "passes" not in skip:
-        print("\n## time inside the compiler (-Ztime-passes): expand_crate and total")
-        print(f"{'N':>6} " + " ".join(f"{s:>12}" for s in systems)
+        print("\n## time inside the compiler (-Ztime-passes): expand_crate, parse_crate + expand_crate, total;")
+        print("## per declaration: the excess over the floor")
+        print(f"{'N':>6} {'':>6} " + " ".join(f"{s:>12}" for s in systems)
               + "".join(f" {s[:7] + '/decl':>12}" for s in others))
         for n in sizes:
             crates = crates_by_size[n]
             log(f"time-passes N={n}: first builds")
             for crate in crates.values():
                 time_passes(crate, passes_target, env)
-            expand, total = passes_round_robin(crates, passes_target, env, args.runs)
-            floor = expand["floor"]
-            per_decl = {s: (expand[s] - floor) / n * 1e3 for s in systems}
-            print(f"{n:>6} " + " ".join(f"{expand[s]:>12.3f}" for s in systems)
-                  + "".join(f" {per_decl[s]:>10.3f}ms" for s in others))
-            print(f"{'total':>6} " + " ".join(f"{total[s]:>12.3f}" for s in systems), flush=True)
-            print(f"       target: expansion per declaration at most passthrough's at N={n}: "
-                  f"{verdict(per_decl['macro'] <= per_decl['passthrough'])} "
-                  f"(macro/passthrough {ratio(per_decl['macro'], per_decl['passthrough']):.2f})")
+            medians = passes_round_robin(crates, passes_target, env, args.runs)
+            rows = {
+                "expand": medians["expand_crate"],
+                "p+e": {s: medians["parse_crate"][s] + medians["expand_crate"][s] for s in systems},
+                "total": medians["total"],
+            }
+            per_decl = {}
+            for label, row in rows.items():
+                per_decl[label] = {s: (row[s] - row["floor"]) / n * 1e3 for s in systems}
+                print(f"{n:>6} {label:>6} " + " ".join(f"{row[s]:>12.3f}" for s in systems)
+                      + "".join(f" {per_decl[label][s]:>10.3f}ms" for s in others), flush=True)
+            for label in ("expand", "p+e"):
+                mine, theirs = per_decl[label]["macro"], per_decl[label]["passthrough"]
+                print(f"              target: {label} per declaration at most passthrough's at N={n}: "
+                      f"{verdict(mine <= theirs)} (macro/passthrough {ratio(mine, theirs):.2f})")
 
     if "clean" not in skip:
         print("\n## clean cargo build of one declaration (wall, CPU = user + system)")
