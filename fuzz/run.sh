@@ -20,7 +20,7 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/target/fuzz-build}
 work=${FUZZ_WORK_DIR:-$root/target/fuzz}
-targets=(${FUZZ_TARGETS:-lex_fuzz macro_fuzz structure_fuzz})
+targets=(${FUZZ_TARGETS:-lex_fuzz macro_fuzz structure_fuzz host_fuzz})
 
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
