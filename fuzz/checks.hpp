@@ -170,24 +170,28 @@ inline void check_macro_output(const syntax::TokenStream& out, std::string_view 
 enum class Invisible { Make, Flatten };
 
 inline syntax::TokenStream convert_invisible(const syntax::TokenStream& in, Invisible how) {
-  syntax::TokenStream out;
+  std::vector<syntax::TokenTree> trees;
+  trees.reserve(in.size());
   for (std::size_t i = 0; i < in.size(); ++i) {
     const syntax::TokenTree& tree = in[i];
     if (how == Invisible::Make && tree.is_punct('$') && i + 1 < in.size() &&
         in[i + 1].is_group(syntax::Delimiter::Parenthesis)) {
       const syntax::TokenTree& group = in[++i];
-      out.push(syntax::TokenTree::group(syntax::Delimiter::None, convert_invisible(group.stream, how), group.span,
-                                        group.open, group.close));
+      // Punctuation before the marker was joined to it, not to the group.
+      if (!trees.empty() && trees.back().is_punct()) trees.back().spacing = syntax::Spacing::Alone;
+      trees.push_back(syntax::TokenTree::group(syntax::Delimiter::None, convert_invisible(group.stream, how),
+                                               group.span, group.open, group.close));
     } else if (how == Invisible::Flatten && tree.is_group(syntax::Delimiter::None)) {
-      out.append(convert_invisible(tree.stream, how));
-    } else if (tree.is_group()) {
-      syntax::TokenTree copy = tree;
-      copy.stream = convert_invisible(tree.stream, how);
-      out.push(std::move(copy));
+      syntax::TokenStream contents = convert_invisible(tree.stream, how);
+      trees.insert(trees.end(), contents.begin(), contents.end());
     } else {
-      out.push(tree);
+      trees.push_back(tree);
+      if (tree.is_group()) trees.back().stream = convert_invisible(tree.stream, how);
     }
   }
+  syntax::TokenStream out;
+  out.reserve(trees.size());
+  for (syntax::TokenTree& tree : trees) out.push(std::move(tree));
   return out;
 }
 
