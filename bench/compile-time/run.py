@@ -416,6 +416,24 @@ def verdict(ok):
     return "met" if ok else "NOT met"
 
 
+def header(systems, columns):
+    """The heading of a table with one column per system, then `columns`."""
+    print(f"{'N':>6} {'':>6} " + " ".join(f"{s:>12}" for s in systems) + "".join(f" {c:>12}" for c in columns))
+
+
+def row(n, label, values, extras, unit=""):
+    """A table line: seconds per system, then the derived numbers `extras`."""
+    print(f"{n:>6} {label:>6} " + " ".join(f"{v:>12.3f}" for v in values)
+          + "".join(f" {e:>{12 - len(unit)}.3f}{unit}" for e in extras), flush=True)
+
+
+def first_builds(what, n, crates, build):
+    """Builds every crate once, so that the rounds after measure a rebuild."""
+    log(f"{what} N={n}: first builds")
+    for crate in crates.values():
+        build(crate)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--sizes", default="100,500,2000", help="declaration counts, comma-separated")
@@ -463,32 +481,25 @@ def main():
 
     if "check" not in skip:
         print("\n## cargo check after a touch (wall, then CPU = user + system)")
-        print(f"{'N':>6} {'':>4} " + " ".join(f"{s:>12}" for s in systems)
-              + "".join(f" {s[:6] + '/floor':>12}" for s in others))
+        header(systems, [s[:6] + "/floor" for s in others])
         for n in sizes:
             crates = crates_by_size[n]
-            log(f"check N={n}: first builds")
-            for crate in crates.values():
-                timed(["cargo", "check", "--quiet", "--target-dir", stable_target], crate, env)
+            first_builds("check", n, crates,
+                         lambda crate: timed(["cargo", "check", "--quiet", "--target-dir", stable_target], crate, env))
             walls, cpus = check_round_robin(crates, stable_target, env, args.runs)
             for label, medians in (("wall", walls), ("cpu", cpus)):
-                floor = medians["floor"]
-                print(f"{n:>6} {label:>4} " + " ".join(f"{medians[s]:>12.3f}" for s in systems)
-                      + "".join(f" {ratio(medians[s], floor):>12.3f}" for s in others), flush=True)
+                row(n, label, [medians[s] for s in systems], [ratio(medians[s], medians["floor"]) for s in others])
             if n >= 500:
-                print(f"            target: macro within 1.02x the floor at N={n} (wall): "
+                print(f"              target: macro within 1.02x the floor at N={n} (wall): "
                       f"{verdict(ratio(walls['macro'], walls['floor']) <= 1.02)}")
 
     if "passes" not in skip:
         print("\n## time inside the compiler (-Ztime-passes): expand_crate, parse_crate + expand_crate, total;")
         print("## per declaration: the excess over the floor")
-        print(f"{'N':>6} {'':>6} " + " ".join(f"{s:>12}" for s in systems)
-              + "".join(f" {s[:7] + '/decl':>12}" for s in others))
+        header(systems, [s[:7] + "/decl" for s in others])
         for n in sizes:
             crates = crates_by_size[n]
-            log(f"time-passes N={n}: first builds")
-            for crate in crates.values():
-                time_passes(crate, passes_target, env)
+            first_builds("time-passes", n, crates, lambda crate: time_passes(crate, passes_target, env))
             medians = passes_round_robin(crates, passes_target, env, args.runs)
             rows = {
                 "expand": medians["expand_crate"],
@@ -496,10 +507,9 @@ def main():
                 "total": medians["total"],
             }
             per_decl = {}
-            for label, row in rows.items():
-                per_decl[label] = {s: (row[s] - row["floor"]) / n * 1e3 for s in systems}
-                print(f"{n:>6} {label:>6} " + " ".join(f"{row[s]:>12.3f}" for s in systems)
-                      + "".join(f" {per_decl[label][s]:>10.3f}ms" for s in others), flush=True)
+            for label, phase in rows.items():
+                per_decl[label] = {s: (phase[s] - phase["floor"]) / n * 1e3 for s in systems}
+                row(n, label, [phase[s] for s in systems], [per_decl[label][s] for s in others], unit="ms")
             for label in ("expand", "p+e"):
                 mine, theirs = per_decl[label]["macro"], per_decl[label]["passthrough"]
                 print(f"              target: {label} per declaration at most passthrough's at N={n}: "
@@ -517,10 +527,10 @@ def main():
         print(f"{'profile':>8} " + " ".join(f"{s + ' wall':>12} {s + ' cpu':>12}" for s in one)
               + f" {'cpu macro/syn':>14} {'wall macro/syn':>15}")
         for profile in ("dev", "release"):
-            row = " ".join(f"{results[(s, profile)][0]:>12.2f} {results[(s, profile)][1]:>12.2f}" for s in one)
+            line = " ".join(f"{results[(s, profile)][0]:>12.2f} {results[(s, profile)][1]:>12.2f}" for s in one)
             cpu_ratio = ratio(results[("macro", profile)][1], results[("syn", profile)][1])
             wall_ratio = ratio(results[("macro", profile)][0], results[("syn", profile)][0])
-            print(f"{profile:>8} {row} {cpu_ratio:>14.3f} {wall_ratio:>15.3f}")
+            print(f"{profile:>8} {line} {cpu_ratio:>14.3f} {wall_ratio:>15.3f}")
             print(f"         target: CPU of the macro's clean build at most half of syn's ({profile}): "
                   f"{verdict(cpu_ratio <= 0.5)}", flush=True)
     return 0
