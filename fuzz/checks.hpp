@@ -135,7 +135,7 @@ inline void check_round_trip(const syntax::TokenStream& tokens, std::string_view
 
 // The output of the macro is either exactly one compile error triple
 // (`compile_error`, a lone `!`, a brace group holding one string literal) or
-// an expansion: a struct definition and an impl, with no compile error in it.
+// an expansion: a struct definition and impls, ending with an impl's body.
 inline void check_macro_output(const syntax::TokenStream& out, std::string_view input) {
   if (out.empty()) fail("the macro returned no tokens", input);
   if (out[0].is_ident("compile_error")) {
@@ -152,14 +152,20 @@ inline void check_macro_output(const syntax::TokenStream& out, std::string_view 
     }
     return;
   }
+  // An expansion ends with the body of its last impl, never with a compile
+  // error after it. (Names may be `compile_error`: `struct compile_error(u8) {}`.)
   bool has_struct = false;
   bool has_impl = false;
   for (const syntax::TokenTree& tree : out) {
-    if (tree.is_ident("compile_error")) fail("an expansion holds a compile error", input);
     has_struct = has_struct || tree.is_ident("struct");
     has_impl = has_impl || tree.is_ident("impl");
   }
   if (!has_struct || !has_impl) fail("an expansion without struct definition or impl", input, syntax::to_string(out));
+  std::size_t n = out.size();
+  if (!out[n - 1].is_group(syntax::Delimiter::Brace)) fail("an expansion that does not end with an impl body", input);
+  if (n >= 3 && out[n - 3].is_ident("compile_error") && out[n - 2].is_punct('!')) {
+    fail("an expansion followed by a compile error", input);
+  }
 }
 
 // Text cannot hold invisible groups (what the compiler hands over for a
