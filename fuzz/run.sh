@@ -7,7 +7,8 @@
 # target, e.g. `-fork=8` for a long run on several cores. Inputs found during
 # a run, crash artifacts and logs go under target/fuzz/ (FUZZ_WORK_DIR), the
 # build under target/fuzz-build/ (FUZZ_BUILD_DIR); fuzz/corpus/ is only read.
-# Exits non-zero when a target crashes, leaks, times out or fails a check.
+# Exits non-zero when a target crashes, leaks, times out or fails a check
+# (with -ignore_crashes too: a run that leaves new artifacts fails).
 set -euo pipefail
 
 seconds=${1:-20}
@@ -32,10 +33,13 @@ for target in "${targets[@]}"; do
   dir=$work/$target
   mkdir -p "$dir/corpus" "$dir/artifacts"
   echo "== $target: ${seconds}s"
+  before=$(find "$dir/artifacts" -type f | wc -l)
   # The first corpus directory receives new inputs; the seeds are read only.
+  # With -ignore_crashes the fuzzer exits 0 after crashes: new artifacts count.
   if (cd "$dir" && "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -dict="$root/fuzz/rust.dict" -artifact_prefix="$dir/artifacts/" -print_final_stats=1 \
-        "$@" "$dir/corpus" "$root/fuzz/corpus" 2>&1 | tee "$dir/last-run.log" | grep -E '^(stat::|==[0-9]+==|SUMMARY|#[0-9]+ *DONE)|fuzz check failed|artifact' ; exit "${PIPESTATUS[0]}"); then
+        "$@" "$dir/corpus" "$root/fuzz/corpus" 2>&1 | tee "$dir/last-run.log" | grep -E '^(stat::|==[0-9]+==|SUMMARY|#[0-9]+ *DONE)|fuzz check failed|artifact' ; exit "${PIPESTATUS[0]}") &&
+     [[ $(find "$dir/artifacts" -type f | wc -l) -eq $before ]]; then
     echo "== $target: ok"
   else
     echo "== $target: FAILED (log: $dir/last-run.log, artifacts: $dir/artifacts/)" >&2
