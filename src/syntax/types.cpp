@@ -208,13 +208,22 @@ class Grammar {
     (void)in.parse_keyword("for");
     Result<Span> open = in.parse_punct("<");
     if (!open) return fail(open.take_error());
+    return angle_list_rest(in, [this](Input& inner) {
+      GenericParam::Kind kind = GenericParam::Kind::Lifetime;
+      return generic_param(inner, kind);
+    });
+  }
+
+  // The rest of a `<...>` list after its `<`: comma-separated elements, a
+  // trailing comma allowed, up to and including the closing `>`.
+  template <class Element>
+  bool angle_list_rest(Input& in, Element element) {
     for (;;) {
       if (in.peek_punct(">")) {
         in.next_tree();
         return true;
       }
-      GenericParam::Kind kind = GenericParam::Kind::Lifetime;
-      if (!generic_param(in, kind)) return false;
+      if (!element(in)) return false;
       if (in.peek_punct(",")) {
         in.next_tree();
         continue;
@@ -409,20 +418,7 @@ class Grammar {
     if (!enter(in)) return false;
     Nesting nesting(*this);
     in.next_tree();  // `<`
-    for (;;) {
-      if (in.peek_punct(">")) {
-        in.next_tree();
-        return true;
-      }
-      if (!generic_argument(in)) return false;
-      if (in.peek_punct(",")) {
-        in.next_tree();
-        continue;
-      }
-      Result<Span> close = in.parse_punct(">");
-      if (!close) return fail(close.take_error());
-      return true;
-    }
+    return angle_list_rest(in, [this](Input& inner) { return generic_argument(inner); });
   }
 
   bool generic_argument(Input& in) {

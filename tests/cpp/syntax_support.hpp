@@ -48,9 +48,8 @@ struct Parsed {
 // (a function of Input& returning Result<T>) and prints the value with
 // `to_tokens`.
 template <class Parse>
-Parsed parse_text(const Lexed& lexed, Parse parse) {
+Parsed parse_input(const Lexed& lexed, Input& input, Parse parse) {
   Parsed out;
-  Input input(lexed.tokens, call_site);
   auto result = parse(input);
   if (!result) {
     out.message = result.error().message;
@@ -61,6 +60,12 @@ Parsed parse_text(const Lexed& lexed, Parse parse) {
   to_tokens(*result, out.printed);
   while (const TokenTree* tree = input.next_tree()) out.rest.push(*tree);
   return out;
+}
+
+template <class Parse>
+Parsed parse_text(const Lexed& lexed, Parse parse) {
+  Input input(lexed.tokens, call_site);
+  return parse_input(lexed, input, parse);
 }
 
 // The same inside the contents of the one brace group that `text` must be,
@@ -74,16 +79,7 @@ Parsed parse_in_braces(const Lexed& lexed, Parse parse) {
   }
   const TokenTree& group = lexed.tokens[0];
   Input input(group.stream, group.close);
-  auto result = parse(input);
-  if (!result) {
-    out.message = result.error().message;
-    out.at = where(lexed.map, result.error().start);
-    return out;
-  }
-  out.ok = true;
-  to_tokens(*result, out.printed);
-  while (const TokenTree* tree = input.next_tree()) out.rest.push(*tree);
-  return out;
+  return parse_input(lexed, input, parse);
 }
 
 // Checks that `parse` reads all of `text` and prints it back token for
