@@ -56,6 +56,10 @@ fn main() {
         .debug(false)
         .files(&sources);
 
+    if std::env::var_os("CARGO_FEATURE_TEST_INTERNAL_FAILURE").is_some() {
+        build.define("MORVANE_TEST_INTERNAL_FAILURE", None);
+    }
+
     build.compile("morvane_engine");
 
     // The compiler loads the macro with every symbol bound; an engine symbol
