@@ -4,6 +4,10 @@
 #include "parse.hpp"
 #include "syntax/lex.hpp"
 
+#ifdef MORVANE_TEST_INTERNAL_FAILURE
+#include <stdexcept>
+#endif
+
 namespace morvane {
 
 syntax::TokenStream compile_error(const syntax::Error& error) {
@@ -18,6 +22,13 @@ syntax::TokenStream compile_error(const syntax::Error& error) {
 }
 
 syntax::TokenStream bitfield(const syntax::TokenStream& input) {
+#ifdef MORVANE_TEST_INTERNAL_FAILURE
+  // Test builds only: one chosen identifier breaks the expansion on purpose,
+  // so that the report of an internal failure can be seen through the compiler.
+  if (input.size() == 1 && input[0].is_ident("__morvane_internal_failure")) {
+    throw std::runtime_error("forced for a test");
+  }
+#endif
   syntax::Result<Struct> declaration = parse_declaration(input);
   if (!declaration) return compile_error(declaration.error());
   return expand(*declaration);
