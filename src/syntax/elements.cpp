@@ -8,11 +8,6 @@ namespace syntax {
 
 namespace {
 
-const TokenTree* see_through(const TokenTree* tree) {
-  while (tree && tree->is_group(Delimiter::None) && tree->stream.size() == 1) tree = &tree->stream[0];
-  return tree;
-}
-
 bool is_number(const TokenTree* tree) {
   return tree && tree->is_literal() && !tree->text.empty() && tree->text[0] >= '0' && tree->text[0] <= '9';
 }

@@ -8,13 +8,6 @@ namespace {
 
 constexpr std::string_view end_of_input_prefix = "unexpected end of input, ";
 
-// A none-delimited group holding exactly one token tree stands for that tree
-// (nested ones included).
-const TokenTree* see_through(const TokenTree* tree) {
-  while (tree && tree->is_group(Delimiter::None) && tree->stream.size() == 1) tree = &tree->stream[0];
-  return tree;
-}
-
 std::string quoted(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
@@ -52,6 +45,11 @@ std::string_view delimiter_name(Delimiter d) {
 
 // ---- Input ----------------------------------------------------------------
 
+struct Input::Trial {
+  Unexpected record;
+  std::size_t holders = 1;
+};
+
 Input::Input(const TokenStream& stream, Span end_span, Unexpected* unexpected)
     : stream_(stream), end_span_(end_span), unexpected_(unexpected) {}
 
@@ -64,9 +62,10 @@ Input::Input(Input&& other) noexcept
       end_span_(other.end_span_),
       unexpected_(other.unexpected_),
       records_(other.records_),
-      trial_(std::move(other.trial_)) {
+      trial_(other.trial_) {
   other.records_ = false;
   other.unexpected_ = nullptr;
+  other.trial_ = nullptr;
 }
 
 Input::~Input() {
@@ -74,6 +73,7 @@ Input::~Input() {
     unexpected_->set = true;
     unexpected_->span = stream_[index_].error_span();
   }
+  if (trial_ && --trial_->holders == 0) delete trial_;
 }
 
 const TokenTree* Input::peek_tree(std::size_t n) const {
@@ -102,15 +102,15 @@ Error Input::error_no_prefix(std::string_view message) const { return Error::at(
 Input Input::fork() const {
   Input trial(stream_, index_, end_span_, nullptr, false);
   if (unexpected_) {
-    trial.trial_ = std::make_shared<Unexpected>();
-    trial.unexpected_ = trial.trial_.get();
+    trial.trial_ = new Trial;
+    trial.unexpected_ = &trial.trial_->record;
   }
   return trial;
 }
 
 void Input::advance_to(const Input& fork) {
   index_ = fork.index_;
-  if (fork.trial_ && fork.trial_->set && unexpected_ && !unexpected_->set) *unexpected_ = *fork.trial_;
+  if (fork.trial_ && fork.trial_->record.set && unexpected_ && !unexpected_->set) *unexpected_ = fork.trial_->record;
 }
 
 TokenStream Input::tokens_since(std::size_t mark) const {
@@ -247,6 +247,7 @@ Result<Input> Input::parse_group(Delimiter d) {
   // A group entered through a fork records into the fork's trial record,
   // which the sub-buffer keeps alive.
   contents.trial_ = trial_;
+  if (trial_) ++trial_->holders;
   return contents;
 }
 

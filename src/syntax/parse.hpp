@@ -11,7 +11,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -125,9 +124,12 @@ class Input {
   Span end_span_;
   Unexpected* unexpected_ = nullptr;
   bool records_ = false;  // a group buffer of the real parse (not a fork, not moved from)
-  // A fork's own record of the groups entered through it; advance_to passes
-  // it on, so a trial that is dropped leaves no record behind.
-  std::shared_ptr<Unexpected> trial_;
+  // A fork's own record of the groups entered through it, shared with the
+  // buffers of those groups (on the heap, so that it stays put when the fork
+  // is moved); advance_to passes it on, so a trial that is dropped leaves no
+  // record behind.
+  struct Trial;
+  Trial* trial_ = nullptr;
 };
 
 // The name of a delimiter in messages: "parentheses", "square brackets",

@@ -4,51 +4,58 @@
 
 namespace syntax {
 
-void TokenStream::release() {
+void TokenStream::release() noexcept {
+  if (--trees_->sharers != 0) return;
   // Unlink nested storage onto a work list instead of recursing through the
-  // destructors, so that a stream nested 100 000 deep is freed in constant stack.
-  if (trees_.use_count() != 1) return;
-  bool nested = false;
-  for (const TokenTree& tree : *trees_) nested = nested || tree.stream.trees_ != nullptr;
-  if (!nested) return;  // flat: the storage frees itself without recursing
-  std::vector<std::shared_ptr<std::vector<TokenTree>>> work;
-  work.push_back(std::move(trees_));
-  while (!work.empty()) {
-    std::shared_ptr<std::vector<TokenTree>> storage = std::move(work.back());
-    work.pop_back();
-    if (storage.use_count() != 1) continue;
-    for (TokenTree& tree : *storage) {
-      if (tree.stream.trees_) work.push_back(std::move(tree.stream.trees_));
+  // destructors, so that a stream nested 100 000 deep is freed in constant
+  // stack and without allocating. The list, linked through `next`, holds
+  // storage that nothing shares any more.
+  Storage* work = trees_;
+  trees_ = nullptr;
+  while (work != nullptr) {
+    Storage* pending = work;
+    work = pending->next;
+    for (TokenTree& tree : pending->trees) {
+      Storage* nested = tree.stream.trees_;
+      if (nested == nullptr) continue;
+      tree.stream.trees_ = nullptr;
+      if (--nested->sharers == 0) {
+        nested->next = work;
+        work = nested;
+      }
     }
+    delete pending;
   }
 }
 
 void TokenStream::make_unique() {
   if (!trees_) {
-    trees_ = std::make_shared<std::vector<TokenTree>>();
-  } else if (trees_.use_count() != 1) {
-    trees_ = std::make_shared<std::vector<TokenTree>>(*trees_);
+    trees_ = new Storage;
+  } else if (trees_->sharers != 1) {
+    Storage* copy = new Storage{1, nullptr, trees_->trees};
+    --trees_->sharers;
+    trees_ = copy;
   }
 }
 
 void TokenStream::push(TokenTree tree) {
   make_unique();
-  trees_->push_back(std::move(tree));
+  trees_->trees.push_back(std::move(tree));
 }
 
 void TokenStream::append(const TokenStream& other) {
   if (other.empty()) return;
   if (empty()) {
-    trees_ = other.trees_;
+    *this = other;
     return;
   }
   make_unique();
-  trees_->insert(trees_->end(), other.begin(), other.end());
+  trees_->trees.insert(trees_->trees.end(), other.begin(), other.end());
 }
 
 void TokenStream::reserve(std::size_t n) {
   make_unique();
-  trees_->reserve(n);
+  trees_->trees.reserve(n);
 }
 
 TokenTree TokenTree::ident(std::string text, Span span) {

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,14 +26,24 @@ struct TokenTree;
 
 // A sequence of token trees. Copies share their storage; a stream is copied
 // on write, so a copy is cheap and behaves like an independent value.
-// Destruction is iterative, so arbitrarily deep nesting is safe.
+// Destruction is iterative, so arbitrarily deep nesting is safe. The count of
+// sharers is not atomic: a stream and its copies belong to one thread (each
+// invocation makes its own).
 class TokenStream {
  public:
   TokenStream() = default;
-  TokenStream(const TokenStream&) = default;
-  TokenStream(TokenStream&&) noexcept = default;
-  TokenStream& operator=(const TokenStream&) = default;
-  TokenStream& operator=(TokenStream&&) noexcept = default;
+  TokenStream(const TokenStream& other) noexcept;
+  TokenStream(TokenStream&& other) noexcept : trees_(other.trees_) { other.trees_ = nullptr; }
+  TokenStream& operator=(const TokenStream& other) noexcept {
+    TokenStream copy(other);
+    swap(copy);
+    return *this;
+  }
+  TokenStream& operator=(TokenStream&& other) noexcept {
+    TokenStream taken(static_cast<TokenStream&&>(other));
+    swap(taken);
+    return *this;
+  }
   ~TokenStream() {
     if (trees_) release();
   }
@@ -49,13 +58,16 @@ class TokenStream {
   void append(const TokenStream& other);
   void reserve(std::size_t n);
 
-  // The shared storage, for cursors that must keep it alive (may be null).
-  const std::shared_ptr<std::vector<TokenTree>>& storage() const { return trees_; }
-
  private:
-  void release();
+  struct Storage;
+  void swap(TokenStream& other) noexcept {
+    Storage* mine = trees_;
+    trees_ = other.trees_;
+    other.trees_ = mine;
+  }
+  void release() noexcept;
   void make_unique();
-  std::shared_ptr<std::vector<TokenTree>> trees_;
+  Storage* trees_ = nullptr;
 };
 
 struct TokenTree {
@@ -88,10 +100,26 @@ struct TokenTree {
   Span error_span() const { return kind == TokenKind::Group ? open : span; }
 };
 
-inline std::size_t TokenStream::size() const { return trees_ ? trees_->size() : 0; }
-inline const TokenTree& TokenStream::operator[](std::size_t i) const { return (*trees_)[i]; }
-inline const TokenTree* TokenStream::begin() const { return trees_ ? trees_->data() : nullptr; }
-inline const TokenTree* TokenStream::end() const { return trees_ ? trees_->data() + trees_->size() : nullptr; }
+struct TokenStream::Storage {
+  std::size_t sharers = 1;
+  Storage* next = nullptr;  // the work list of release()
+  std::vector<TokenTree> trees;
+};
+
+inline TokenStream::TokenStream(const TokenStream& other) noexcept : trees_(other.trees_) {
+  if (trees_) ++trees_->sharers;
+}
+inline std::size_t TokenStream::size() const { return trees_ ? trees_->trees.size() : 0; }
+inline const TokenTree& TokenStream::operator[](std::size_t i) const { return trees_->trees[i]; }
+inline const TokenTree* TokenStream::begin() const { return trees_ ? trees_->trees.data() : nullptr; }
+inline const TokenTree* TokenStream::end() const { return trees_ ? trees_->trees.data() + trees_->trees.size() : nullptr; }
+
+// A none-delimited group holding exactly one token tree stands for that tree
+// (nested ones included): what a declarative macro's `$x:ident` delivers.
+inline const TokenTree* see_through(const TokenTree* tree) {
+  while (tree && tree->is_group(Delimiter::None) && tree->stream.size() == 1) tree = &tree->stream[0];
+  return tree;
+}
 
 // Line and column (both 1-based) of spans made for lexed text.
 struct SourceLocation {
