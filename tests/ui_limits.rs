@@ -74,8 +74,8 @@ fn main() {
 }
 "#;
 
-    // The field's type is a macro call whose arguments are deep groups: they
-    // go through the macro and back to the compiler whole.
+    // The field's type is a macro call whose arguments are deep groups: the
+    // adapter carries them into the engine and back out to the compiler.
     let deep_group = format!(
         r#"use morvane_macros::bitfield;
 
