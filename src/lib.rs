@@ -101,9 +101,12 @@ fn put_span(out: &mut Vec<u8>, spans: &mut Vec<Span>, span: Span) {
 /// Writes `input` into the engine's format, depth-first without recursion.
 /// Every count is written as a placeholder and filled in once its stream
 /// has been walked.
-fn encode(input: TokenStream) -> (Vec<u8>, Vec<Span>) {
+fn encode(input: TokenStream) -> (Vec<u8>, Spans) {
     let mut out = Vec::new();
-    let mut spans = vec![Span::call_site()];
+    let mut spans = Spans {
+        spans: vec![Span::call_site()],
+        literals: Vec::new(),
+    };
     put_u32(&mut out, 0); // span table size, known at the end
     let mut stack = vec![(input.into_iter(), out.len(), 0u32)];
     put_u32(&mut out, 0);
@@ -120,25 +123,26 @@ fn encode(input: TokenStream) -> (Vec<u8>, Vec<Span>) {
         match tree {
             TokenTree::Ident(ident) => {
                 out.push(KIND_IDENT);
-                put_span(&mut out, &mut spans, ident.span());
+                put_span(&mut out, &mut spans.spans, ident.span());
                 put_text(&mut out, &ident.to_string());
             }
             TokenTree::Punct(punct) => {
                 out.push(KIND_PUNCT);
-                put_span(&mut out, &mut spans, punct.span());
+                put_span(&mut out, &mut spans.spans, punct.span());
                 out.push(punct.as_char() as u8);
                 out.push(matches!(punct.spacing(), Spacing::Joint) as u8);
             }
             TokenTree::Literal(literal) => {
                 out.push(KIND_LITERAL);
-                put_span(&mut out, &mut spans, literal.span());
+                spans.literals.push((spans.spans.len(), literal.clone()));
+                put_span(&mut out, &mut spans.spans, literal.span());
                 put_text(&mut out, &literal.to_string());
             }
             TokenTree::Group(group) => {
                 out.push(KIND_GROUP);
-                put_span(&mut out, &mut spans, group.span());
-                put_span(&mut out, &mut spans, group.span_open());
-                put_span(&mut out, &mut spans, group.span_close());
+                put_span(&mut out, &mut spans.spans, group.span());
+                put_span(&mut out, &mut spans.spans, group.span_open());
+                put_span(&mut out, &mut spans.spans, group.span_close());
                 out.push(match group.delimiter() {
                     Delimiter::Parenthesis => 0,
                     Delimiter::Brace => 1,
@@ -152,9 +156,48 @@ fn encode(input: TokenStream) -> (Vec<u8>, Vec<Span>) {
         }
     }
     let span_count =
-        u32::try_from(spans.len()).expect("token stream too large for the bitfield! engine");
+        u32::try_from(spans.spans.len()).expect("token stream too large for the bitfield! engine");
     out[0..4].copy_from_slice(&span_count.to_le_bytes());
     (out, spans)
+}
+
+/// What the output refers to by index: the spans of the input (0 is the call
+/// site), and the input's literals by the index of their span, so that a
+/// literal passed through is reused instead of parsed again.
+struct Spans {
+    spans: Vec<Span>,
+    literals: Vec<(usize, Literal)>,
+}
+
+impl Spans {
+    fn literal(&self, span: usize, text: &str) -> Option<Literal> {
+        let at = self.literals.binary_search_by_key(&span, |(index, _)| *index).ok()?;
+        let literal = &self.literals[at].1;
+        (literal.to_string() == text).then(|| literal.clone())
+    }
+}
+
+/// A literal made without asking the compiler to parse it, when its text is
+/// one that the constructors of `Literal` print back exactly: a decimal
+/// integer without suffix or leading zero, or a string of identifier
+/// characters and spaces.
+fn plain_literal(text: &str) -> Option<Literal> {
+    let bytes = text.as_bytes();
+    match bytes.first()? {
+        b'1'..=b'9' if bytes.iter().all(u8::is_ascii_digit) => {
+            text.parse::<u128>().ok().map(Literal::u128_unsuffixed)
+        }
+        b'0' if bytes.len() == 1 => Some(Literal::u8_unsuffixed(0)),
+        b'"' if bytes.len() >= 2
+            && bytes[bytes.len() - 1] == b'"'
+            && bytes[1..bytes.len() - 1]
+                .iter()
+                .all(|&b| b.is_ascii_alphanumeric() || b == b'_' || b == b' ') =>
+        {
+            Some(Literal::string(&text[1..text.len() - 1]))
+        }
+        _ => None,
+    }
 }
 
 /// A cursor over the engine's output. Any break of the format is a broken
@@ -162,6 +205,7 @@ fn encode(input: TokenStream) -> (Vec<u8>, Vec<Span>) {
 struct Reader<'a> {
     bytes: &'a [u8],
     spans: &'a [Span],
+    last_span: usize,
 }
 
 impl<'a> Reader<'a> {
@@ -184,6 +228,7 @@ impl<'a> Reader<'a> {
 
     fn span(&mut self) -> Span {
         let index = self.u32() as usize;
+        self.last_span = index;
         match self.spans.get(index) {
             Some(span) => *span,
             None => malformed("unknown span"),
@@ -205,15 +250,19 @@ fn malformed(what: &str) -> ! {
 
 /// Rebuilds the engine's output, depth-first without recursion: each open
 /// group keeps its finished children until its count is reached.
-fn decode(bytes: &[u8], spans: &[Span]) -> TokenStream {
+fn decode(bytes: &[u8], table: &Spans) -> TokenStream {
     struct Frame {
         trees: Vec<TokenTree>,
         remaining: u32,
         delimiter: Delimiter,
         span: Span,
     }
-    let mut input = Reader { bytes, spans };
-    if input.u32() as usize != spans.len() {
+    let mut input = Reader {
+        bytes,
+        spans: &table.spans,
+        last_span: 0,
+    };
+    if input.u32() as usize != table.spans.len() {
         malformed("span table size differs");
     }
     let roots = input.u32();
@@ -262,10 +311,15 @@ fn decode(bytes: &[u8], spans: &[Span]) -> TokenStream {
                 TokenTree::Punct(punct)
             }
             KIND_LITERAL => {
+                let index = input.last_span;
                 let text = input.text();
-                let mut literal: Literal = match text.parse() {
-                    Ok(literal) => literal,
-                    Err(_) => malformed("not a literal"),
+                let made = plain_literal(text).or_else(|| table.literal(index, text));
+                let mut literal: Literal = match made {
+                    Some(literal) => literal,
+                    None => match text.parse() {
+                        Ok(literal) => literal,
+                        Err(_) => malformed("not a literal"),
+                    },
                 };
                 literal.set_span(span);
                 TokenTree::Literal(literal)

@@ -24,6 +24,21 @@ enum WireKind : std::uint8_t { kIdent = 0, kPunct = 1, kLiteral = 2, kGroup = 3 
 
 constexpr std::string_view punctuation = "=<>!~+-*/%^&|@.,;:#$?'";
 
+constexpr bool is_punctuation(unsigned char c) {
+  for (char p : punctuation) {
+    if (static_cast<unsigned char>(p) == c) return true;
+  }
+  return false;
+}
+
+struct PunctuationTable {
+  bool is[256] = {};
+  constexpr PunctuationTable() {
+    for (unsigned c = 0; c < 256; ++c) is[c] = is_punctuation(static_cast<unsigned char>(c));
+  }
+};
+constexpr PunctuationTable punctuation_table;
+
 std::uint8_t wire_delimiter(Delimiter d) {
   switch (d) {
     case Delimiter::Parenthesis: return 0;
@@ -34,13 +49,18 @@ std::uint8_t wire_delimiter(Delimiter d) {
   throw std::logic_error("a group with an unknown delimiter");
 }
 
+// Writes into a buffer sized beforehand to the exact size of the encoding.
 class Writer {
  public:
-  explicit Writer(std::uint32_t span_count) : span_count_(span_count) {}
+  Writer(std::uint32_t span_count, std::size_t size) : span_count_(span_count), out_(size), at_(out_.data()) {}
 
-  void u8(std::uint8_t v) { out_.push_back(v); }
+  void u8(std::uint8_t v) { *at_++ = v; }
   void u32(std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out_.push_back(static_cast<std::uint8_t>(v >> shift));
+    at_[0] = static_cast<std::uint8_t>(v);
+    at_[1] = static_cast<std::uint8_t>(v >> 8);
+    at_[2] = static_cast<std::uint8_t>(v >> 16);
+    at_[3] = static_cast<std::uint8_t>(v >> 24);
+    at_ += 4;
   }
   void count(std::size_t n) {
     if (n > UINT32_MAX) throw std::length_error("a token stream too long for the boundary buffer");
@@ -52,13 +72,18 @@ class Writer {
   }
   void text(const std::string& s) {
     count(s.size());
-    out_.insert(out_.end(), s.begin(), s.end());
+    if (!s.empty()) std::memcpy(at_, s.data(), s.size());
+    at_ += s.size();
   }
-  std::vector<std::uint8_t> take() { return std::move(out_); }
+  std::vector<std::uint8_t> take() {
+    if (at_ != out_.data() + out_.size()) throw std::logic_error("the boundary buffer was sized wrongly");
+    return std::move(out_);
+  }
 
  private:
   std::uint32_t span_count_;
   std::vector<std::uint8_t> out_;
+  std::uint8_t* at_;
 };
 
 class Reader {
@@ -97,12 +122,10 @@ syntax::Error malformed(const Reader& in, const char* what) {
   return syntax::Error::at(syntax::call_site, std::string(what) + " at byte " + std::to_string(in.offset()));
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> encode(const TokenStream& stream, std::uint32_t span_count) {
-  Writer out(span_count);
-  out.u32(span_count);
-  out.count(stream.size());
+// Calls `visit` on every token tree of `stream`, depth-first in order (a
+// group before its contents), without recursion.
+template <class Visit>
+void walk(const TokenStream& stream, Visit visit) {
   struct Cursor {
     const TokenTree* next;
     const TokenTree* end;
@@ -114,6 +137,31 @@ std::vector<std::uint8_t> encode(const TokenStream& stream, std::uint32_t span_c
       continue;
     }
     const TokenTree& tree = *stack.back().next++;
+    visit(tree);
+    if (tree.is_group()) stack.push_back({tree.stream.begin(), tree.stream.end()});
+  }
+}
+
+// The size of the encoding of one record (without a group's contents).
+std::size_t record_size(const TokenTree& tree) {
+  switch (tree.kind) {
+    case TokenKind::Ident:
+    case TokenKind::Literal: return 1 + 4 + 4 + tree.text.size();
+    case TokenKind::Punct: return 1 + 4 + 2;
+    case TokenKind::Group: break;
+  }
+  return 1 + 3 * 4 + 1 + 4;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const TokenStream& stream, std::uint32_t span_count) {
+  std::size_t size = 8;
+  walk(stream, [&](const TokenTree& tree) { size += record_size(tree); });
+  Writer out(span_count, size);
+  out.u32(span_count);
+  out.count(stream.size());
+  walk(stream, [&](const TokenTree& tree) {
     switch (tree.kind) {
       case TokenKind::Ident:
         out.u8(kIdent);
@@ -121,7 +169,7 @@ std::vector<std::uint8_t> encode(const TokenStream& stream, std::uint32_t span_c
         out.text(tree.text);
         break;
       case TokenKind::Punct:
-        if (tree.text.size() != 1 || punctuation.find(tree.text[0]) == std::string_view::npos) {
+        if (tree.text.size() != 1 || !punctuation_table.is[static_cast<unsigned char>(tree.text[0])]) {
           throw std::logic_error("a punctuation token that is not one punctuation character: '" + tree.text + "'");
         }
         out.u8(kPunct);
@@ -141,10 +189,9 @@ std::vector<std::uint8_t> encode(const TokenStream& stream, std::uint32_t span_c
         out.span(tree.close);
         out.u8(wire_delimiter(tree.delimiter));
         out.count(tree.stream.size());
-        stack.push_back({tree.stream.begin(), tree.stream.end()});
         break;
     }
-  }
+  });
   return out.take();
 }
 
@@ -197,7 +244,7 @@ syntax::Result<Decoded> decode(const std::uint8_t* data, std::size_t size) {
       case kPunct: {
         std::uint8_t c = 0, spacing = 0;
         if (!in.u8(c) || !in.u8(spacing)) return malformed(in, "truncated punctuation");
-        if (c == 0 || punctuation.find(static_cast<char>(c)) == std::string_view::npos) {
+        if (!punctuation_table.is[c]) {
           return malformed(in, "unknown punctuation character");
         }
         if (spacing > 1) return malformed(in, "unknown spacing");
