@@ -63,11 +63,11 @@ class Writer {
     at_ += 4;
   }
   void count(std::size_t n) {
-    if (n > UINT32_MAX) throw std::length_error("a token stream too long for the boundary buffer");
+    if (n > UINT32_MAX) too_long();
     u32(static_cast<std::uint32_t>(n));
   }
   void span(Span s) {
-    if (s.id >= span_count_) throw std::logic_error("a token carries a span that the input did not have");
+    if (s.id >= span_count_) unknown_span();
     u32(s.id);
   }
   void text(const std::string& s) {
@@ -81,6 +81,13 @@ class Writer {
   }
 
  private:
+  // Out of line, so that the writes stay small enough to inline.
+  [[noreturn]] static void too_long() {
+    throw std::length_error("a token stream too long for the boundary buffer");
+  }
+  [[noreturn]] static void unknown_span() {
+    throw std::logic_error("a token carries a span that the input did not have");
+  }
   std::uint32_t span_count_;
   std::vector<std::uint8_t> out_;
   std::uint8_t* at_;

@@ -26,6 +26,7 @@ Template::Template(std::string_view text) {
     Delimiter delimiter;
   };
   TokenStream root = lexed.take();
+  roots_ = root.size();
   std::vector<Level> stack{Level{&root, 0, Delimiter::None}};
   while (!stack.empty()) {
     Level& level = stack.back();
@@ -78,18 +79,19 @@ void Template::expand_into(TokenStream& out, Span span, std::initializer_list<Ar
     if (bound[slot] == nullptr) throw std::logic_error("template placeholder `" + names_[slot] + "` not given");
   }
 
+  std::size_t spliced = 0;
+  for (std::size_t slot = 0; slot < names_.size(); ++slot) spliced += bound[slot]->size();
+  out.reserve(out.size() + roots_ + spliced);
+
   // The contents of the groups being made, innermost last.
   std::vector<TokenStream> open;
   open.reserve(depth_);
   TokenStream* current = &out;
   for (const Step& step : steps_) {
     switch (step.kind) {
-      case Step::Token: {
-        TokenTree t = tokens_[step.index];
-        t.span = span;
-        current->push(std::move(t));
+      case Step::Token:
+        current->push(tokens_[step.index], span);
         break;
-      }
       case Step::Splice:
         current->append(*bound[step.index]);
         break;

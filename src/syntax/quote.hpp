@@ -43,6 +43,7 @@ class Template {
   std::vector<TokenTree> tokens_;
   std::vector<std::string> names_;
   std::size_t depth_ = 0;  // deepest group nesting
+  std::size_t roots_ = 0;  // the template's own trees at the top level
 };
 
 // An identifier made of `prefix` and the text of `name` with a leading `r#`

@@ -38,11 +38,6 @@ void TokenStream::make_unique() {
   }
 }
 
-void TokenStream::push(TokenTree tree) {
-  make_unique();
-  trees_->trees.push_back(std::move(tree));
-}
-
 void TokenStream::append(const TokenStream& other) {
   if (other.empty()) return;
   if (empty()) {
@@ -55,7 +50,10 @@ void TokenStream::append(const TokenStream& other) {
 
 void TokenStream::reserve(std::size_t n) {
   make_unique();
-  trees_->trees.reserve(n);
+  // Growing at least geometrically keeps a stream that is reserved for and
+  // appended to piece by piece linear in its size.
+  std::vector<TokenTree>& trees = trees_->trees;
+  if (n > trees.capacity()) trees.reserve(n > 2 * trees.capacity() ? n : 2 * trees.capacity());
 }
 
 TokenTree TokenTree::ident(std::string text, Span span) {

@@ -54,8 +54,12 @@ class TokenStream {
   const TokenTree* begin() const;
   const TokenTree* end() const;
 
-  void push(TokenTree tree);
+  void push(TokenTree&& tree);
+  void push(const TokenTree& tree);
+  // A copy of `tree` (a token, not a group) carrying `span`.
+  void push(const TokenTree& tree, Span span);
   void append(const TokenStream& other);
+  // Room for `n` trees in all (a hint; capacity grows geometrically).
   void reserve(std::size_t n);
 
  private:
@@ -67,6 +71,7 @@ class TokenStream {
   }
   void release() noexcept;
   void make_unique();
+  bool is_unique() const;
   Storage* trees_ = nullptr;
 };
 
@@ -108,6 +113,19 @@ struct TokenStream::Storage {
 
 inline TokenStream::TokenStream(const TokenStream& other) noexcept : trees_(other.trees_) {
   if (trees_) ++trees_->sharers;
+}
+inline bool TokenStream::is_unique() const { return trees_ != nullptr && trees_->sharers == 1; }
+inline void TokenStream::push(TokenTree&& tree) {
+  if (!is_unique()) make_unique();
+  trees_->trees.push_back(static_cast<TokenTree&&>(tree));
+}
+inline void TokenStream::push(const TokenTree& tree) {
+  if (!is_unique()) make_unique();
+  trees_->trees.push_back(tree);
+}
+inline void TokenStream::push(const TokenTree& tree, Span span) {
+  push(tree);
+  trees_->trees.back().span = span;
 }
 inline std::size_t TokenStream::size() const { return trees_ ? trees_->trees.size() : 0; }
 inline const TokenTree& TokenStream::operator[](std::size_t i) const { return trees_->trees[i]; }
