@@ -218,6 +218,12 @@ impl<'a> Reader<'a> {
         head
     }
 
+    /// Room to reserve for `count` trees: the count, unless the bytes left
+    /// cannot hold that many records (the smallest takes 7 bytes).
+    fn room_for(&self, count: u32) -> usize {
+        (count as usize).min(self.bytes.len() / 7)
+    }
+
     fn u8(&mut self) -> u8 {
         self.take(1)[0]
     }
@@ -267,7 +273,7 @@ fn decode(bytes: &[u8], table: &Spans) -> TokenStream {
     }
     let roots = input.u32();
     let mut stack = vec![Frame {
-        trees: Vec::new(),
+        trees: Vec::with_capacity(input.room_for(roots)),
         remaining: roots,
         delimiter: Delimiter::None,
         span: Span::call_site(),
@@ -338,7 +344,7 @@ fn decode(bytes: &[u8], table: &Spans) -> TokenStream {
                 };
                 let remaining = input.u32();
                 stack.push(Frame {
-                    trees: Vec::new(),
+                    trees: Vec::with_capacity(input.room_for(remaining)),
                     remaining,
                     delimiter,
                     span,
