@@ -75,7 +75,7 @@ fn main() {
     if std::env::var_os("CARGO_FEATURE_TEST_INTERNAL_FAILURE").is_some() {
         compile.arg("-DMORVANE_TEST_INTERNAL_FAILURE");
     }
-    compile.args(flags("CXXFLAGS", &target));
+    compile.args(words("CXXFLAGS", &target));
     compile.arg("-c").arg(&unit).arg("-o").arg(&object);
     run(&mut compile, "the C++ compiler failed on the engine");
 
@@ -140,11 +140,7 @@ fn lookup(var: &str, target: &str) -> Option<String> {
 }
 
 fn tool(var: &str, target: &str, default: &str) -> Tool {
-    let words: Vec<String> = lookup(var, target)
-        .unwrap_or_default()
-        .split_whitespace()
-        .map(str::to_string)
-        .collect();
+    let words = words(var, target);
     match words.split_first() {
         Some((program, args)) => Tool {
             program: program.clone(),
@@ -157,7 +153,8 @@ fn tool(var: &str, target: &str, default: &str) -> Tool {
     }
 }
 
-fn flags(var: &str, target: &str) -> Vec<String> {
+/// The value of `var` split at white space (none when it is not set).
+fn words(var: &str, target: &str) -> Vec<String> {
     lookup(var, target)
         .unwrap_or_default()
         .split_whitespace()

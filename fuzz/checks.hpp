@@ -104,19 +104,11 @@ inline std::string difference(const syntax::TokenStream& a, const syntax::TokenS
 // site), and so do a group's delimiters.
 inline bool all_spans_recorded(const syntax::TokenStream& stream, const syntax::SourceMap& map) {
   auto recorded = [&](syntax::Span s) { return s.id != 0 && map.location(s).line != 0; };
-  std::vector<const syntax::TokenStream*> work{&stream};
-  while (!work.empty()) {
-    const syntax::TokenStream* s = work.back();
-    work.pop_back();
-    for (const syntax::TokenTree& tree : *s) {
-      if (!recorded(tree.span)) return false;
-      if (tree.is_group()) {
-        if (!recorded(tree.open) || !recorded(tree.close)) return false;
-        work.push_back(&tree.stream);
-      }
-    }
-  }
-  return true;
+  bool all = true;
+  syntax::for_each_tree(stream, [&](const syntax::TokenTree& tree) {
+    all = all && recorded(tree.span) && (!tree.is_group() || (recorded(tree.open) && recorded(tree.close)));
+  });
+  return all;
 }
 
 // Printing a stream and lexing the text again gives the same tokens.

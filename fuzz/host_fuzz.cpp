@@ -36,15 +36,9 @@ std::string span_difference(const syntax::TokenStream& a, const syntax::TokenStr
 
 std::uint32_t span_table_size(const syntax::TokenStream& stream) {
   std::uint32_t size = 1;
-  std::vector<const syntax::TokenStream*> work{&stream};
-  while (!work.empty()) {
-    const syntax::TokenStream* s = work.back();
-    work.pop_back();
-    for (const syntax::TokenTree& tree : *s) {
-      size = std::max({size, tree.span.id + 1, tree.open.id + 1, tree.close.id + 1});
-      if (tree.is_group()) work.push_back(&tree.stream);
-    }
-  }
+  syntax::for_each_tree(stream, [&](const syntax::TokenTree& tree) {
+    size = std::max({size, tree.span.id + 1, tree.open.id + 1, tree.close.id + 1});
+  });
   return size;
 }
 

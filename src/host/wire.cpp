@@ -129,26 +129,6 @@ syntax::Error malformed(const Reader& in, const char* what) {
   return syntax::Error::at(syntax::call_site, std::string(what) + " at byte " + std::to_string(in.offset()));
 }
 
-// Calls `visit` on every token tree of `stream`, depth-first in order (a
-// group before its contents), without recursion.
-template <class Visit>
-void walk(const TokenStream& stream, Visit visit) {
-  struct Cursor {
-    const TokenTree* next;
-    const TokenTree* end;
-  };
-  std::vector<Cursor> stack{{stream.begin(), stream.end()}};
-  while (!stack.empty()) {
-    if (stack.back().next == stack.back().end) {
-      stack.pop_back();
-      continue;
-    }
-    const TokenTree& tree = *stack.back().next++;
-    visit(tree);
-    if (tree.is_group()) stack.push_back({tree.stream.begin(), tree.stream.end()});
-  }
-}
-
 // The size of the encoding of one record (without a group's contents).
 std::size_t record_size(const TokenTree& tree) {
   switch (tree.kind) {
@@ -164,11 +144,11 @@ std::size_t record_size(const TokenTree& tree) {
 
 std::vector<std::uint8_t> encode(const TokenStream& stream, std::uint32_t span_count) {
   std::size_t size = 8;
-  walk(stream, [&](const TokenTree& tree) { size += record_size(tree); });
+  syntax::for_each_tree(stream, [&](const TokenTree& tree) { size += record_size(tree); });
   Writer out(span_count, size);
   out.u32(span_count);
   out.count(stream.size());
-  walk(stream, [&](const TokenTree& tree) {
+  syntax::for_each_tree(stream, [&](const TokenTree& tree) {
     switch (tree.kind) {
       case TokenKind::Ident:
         out.u8(kIdent);

@@ -139,6 +139,26 @@ inline const TokenTree* see_through(const TokenTree* tree) {
   return tree;
 }
 
+// Calls `visit(tree)` on every token tree of `stream` and of its groups, in
+// order (a group before its contents), without recursion.
+template <class Visit>
+void for_each_tree(const TokenStream& stream, Visit&& visit) {
+  struct Cursor {
+    const TokenTree* next;
+    const TokenTree* end;
+  };
+  std::vector<Cursor> stack{{stream.begin(), stream.end()}};
+  while (!stack.empty()) {
+    if (stack.back().next == stack.back().end) {
+      stack.pop_back();
+      continue;
+    }
+    const TokenTree& tree = *stack.back().next++;
+    visit(tree);
+    if (tree.is_group()) stack.push_back({tree.stream.begin(), tree.stream.end()});
+  }
+}
+
 // Line and column (both 1-based) of spans made for lexed text.
 struct SourceLocation {
   std::uint32_t line = 0;

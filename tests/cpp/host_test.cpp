@@ -271,15 +271,9 @@ CResult call(const Bytes& input) {
 // compiler's side would have.
 std::uint32_t span_table_size(const TokenStream& stream) {
   std::uint32_t size = 1;
-  std::vector<const TokenStream*> work{&stream};
-  while (!work.empty()) {
-    const TokenStream* s = work.back();
-    work.pop_back();
-    for (const TokenTree& t : *s) {
-      for (Span span : {t.span, t.open, t.close}) size = std::max(size, span.id + 1);
-      if (t.is_group()) work.push_back(&t.stream);
-    }
-  }
+  for_each_tree(stream, [&](const TokenTree& t) {
+    for (Span span : {t.span, t.open, t.close}) size = std::max(size, span.id + 1);
+  });
   return size;
 }
 
@@ -304,15 +298,7 @@ TEST(Boundary, ExpansionComesBackOverTheInputSpanTable) {
   // The field's name keeps its input span in the getter.
   const Span ready = declaration.tokens[4].stream[1].span;
   bool found = false;
-  std::vector<const TokenStream*> work{&out};
-  while (!work.empty() && !found) {
-    const TokenStream* s = work.back();
-    work.pop_back();
-    for (const TokenTree& t : *s) {
-      if (t.is_ident("ready") && t.span == ready) found = true;
-      if (t.is_group()) work.push_back(&t.stream);
-    }
-  }
+  for_each_tree(out, [&](const TokenTree& t) { found = found || (t.is_ident("ready") && t.span == ready); });
   EXPECT_TRUE(found) << to_string(out);
 }
 

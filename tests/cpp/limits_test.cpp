@@ -88,15 +88,9 @@ bool has_ident(const TokenStream& stream, std::string_view word) { return count_
 // The length of the longest literal anywhere in the stream (iterative).
 std::size_t longest_literal(const TokenStream& stream) {
   std::size_t longest = 0;
-  std::vector<const TokenStream*> work{&stream};
-  while (!work.empty()) {
-    const TokenStream* s = work.back();
-    work.pop_back();
-    for (const TokenTree& tree : *s) {
-      if (tree.is_literal() && tree.text.size() > longest) longest = tree.text.size();
-      if (tree.is_group()) work.push_back(&tree.stream);
-    }
-  }
+  for_each_tree(stream, [&](const TokenTree& tree) {
+    if (tree.is_literal() && tree.text.size() > longest) longest = tree.text.size();
+  });
   return longest;
 }
 
